@@ -1,0 +1,68 @@
+// GPSFile: one C-library stream on a named file, with its open-mode text.
+//
+// Every refused or failed operation reports through the class's table with
+// SEVERITY_DEBUG and returns false or -1. Offsets and sizes are 64-bit.
+#ifndef SPLICER_GPS_GPS_FILE_H
+#define SPLICER_GPS_GPS_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "gps/gps_string.h"
+
+class GPSFile {
+ public:
+  GPSFile(const GPSString& name, const GPSString& mode);
+  virtual ~GPSFile();
+  GPSFile(const GPSFile&) = delete;
+  GPSFile& operator=(const GPSFile&) = delete;
+
+  // Opens the named file with the mode text; "\\" separators are accepted on
+  // every platform. Fails (reporting) when already open, when name or mode is
+  // empty, when the name is a folder, or when the C library cannot open it.
+  bool Open();
+  // Fails on a closed file; the close result of the stream is not examined.
+  bool Close();
+  bool SetName(const GPSString& name);  // fails while open
+  bool SetMode(const GPSString& mode);  // fails while open
+  // Requires an open file (a closed one reports "Cannot Seek File").
+  bool Rewind();
+  // origin 0 = start, 1 = current, 2 = end; other origins report and fail.
+  // A failing seek is not reported. Requires an open file (a closed one
+  // reports "Invalid Operation").
+  bool Seek(int origin, int64_t offset);
+  // Offset in bytes from the start; -1 on failure or on a closed file.
+  int64_t Tell();
+  // Size in bytes, open or closed (an open file keeps its position); -1
+  // (reported) for a missing file or a folder.
+  int64_t GetSize();
+  bool Exists() const;
+  bool IsOpen() const { return m_bOpen; }
+  const char* GetName() const { return m_strName.GetText(); }
+  // True when count records of size bytes were read; a short read at the end
+  // of the file returns false without a report.
+  bool Read(void* buffer, size_t size, size_t count);
+  // True when all count records were written; a short write reports 9.
+  // Written bytes may wait in the stream's buffer until Flush or Close.
+  bool Write(const void* buffer, size_t size, size_t count);
+  // Hands buffered output to the system. False (reporting "Could not write
+  // to file") when that fails, e.g. on a full disk; Close does not tell, so
+  // writers call this before closing an output.
+  bool Flush();
+
+  void Error(int severity, int index) const;
+
+ protected:
+  std::FILE* m_pStream = nullptr;
+
+ private:
+  GPSString m_strName;
+  GPSString m_strMode;
+  bool m_bOpen = false;
+  // The open stream's buffer (large: joins move many small records); it must
+  // outlive the stream, so it is released only after the stream is closed.
+  std::unique_ptr<char[]> m_pStreamBuffer;
+};
+
+#endif  // SPLICER_GPS_GPS_FILE_H

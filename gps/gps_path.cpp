@@ -1,0 +1,105 @@
+#include "gps/gps_path.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+size_t FileNameOffset(const std::string& path) {
+  size_t pos = path.find_last_of("\\/");
+  return pos == std::string::npos ? 0 : pos + 1;
+}
+
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+#endif
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string FindFileIgnoringCase(const std::string& path) {
+  std::error_code ec;
+  const std::string native = NativePath(path);
+  if (fs::exists(native, ec)) return path;
+  const size_t nameAt = FileNameOffset(path);
+  const std::string name = path.substr(nameAt);
+  if (name.empty()) return path;
+  const std::string folder = path.substr(0, nameAt);
+  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(NativePath(folder));
+  std::vector<std::string> matches;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (EqualsIgnoringCase(entry, name)) matches.push_back(entry);
+  }
+  if (matches.empty()) return path;
+  std::sort(matches.begin(), matches.end());
+  return folder + matches.front();
+}
+
+namespace {
+
+// Absolute and lexically normal, resolving what exists of the path.
+std::string Normalised(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(NativePath(path), ec), ec);
+  if (ec) p = fs::absolute(NativePath(path)).lexically_normal();
+  return p.string();
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const std::string na = NativePath(a), nb = NativePath(b);
+  if (fs::exists(na, ec) && fs::exists(nb, ec)) {
+    bool same = fs::equivalent(na, nb, ec);
+    if (!ec) return same;
+  }
+  return EqualsIgnoringCase(Normalised(a), Normalised(b));
+}
+
+StagedPath::StagedPath(const std::string& target) : m_target(target) {
+  static std::atomic<unsigned> counter{0};
+  const size_t nameAt = FileNameOffset(target);
+  auto stamp = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  m_temp = target.substr(0, nameAt) + "." + target.substr(nameAt) + ".part-" +
+           std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++);
+}
+
+StagedPath::~StagedPath() {
+  if (!m_bCommitted) Discard();
+}
+
+bool StagedPath::Commit() {
+  std::error_code ec;
+  fs::rename(NativePath(m_temp), NativePath(m_target), ec);
+  if (ec) {
+    Discard();
+    return false;
+  }
+  m_bCommitted = true;
+  return true;
+}
+
+void StagedPath::Discard() {
+  std::error_code ec;
+  fs::remove(NativePath(m_temp), ec);
+}

@@ -1,0 +1,59 @@
+// Path helpers shared by the workers, the command line and the dialog.
+//
+// Paths may separate folders with "\" or "/"; a file name begins after the
+// last of either. On a case-sensitive file system companion files (E-files,
+// navigation files) are found whatever the letter case of their names.
+#ifndef SPLICER_GPS_GPS_PATH_H
+#define SPLICER_GPS_GPS_PATH_H
+
+#include <string>
+
+// Offset of the first character of the file name in path (after the last "\"
+// or "/", or 0).
+size_t FileNameOffset(const std::string& path);
+
+// path with every "\" turned into the platform's separator ("/" outside
+// Windows), so that it can be opened.
+std::string NativePath(const std::string& path);
+
+// The existing file that path names, matching the file name's letter case
+// loosely when no file has exactly that name: path itself when it exists,
+// else the single folder entry whose name equals it ignoring case (the first
+// in name order when several do), else path unchanged. The folder part is
+// taken as written.
+std::string FindFileIgnoringCase(const std::string& path);
+
+// True when a and b name the same file: the same file on disk when both
+// exist, else the same absolute, normalised path ignoring letter case.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// ASCII case-insensitive equality.
+bool EqualsIgnoringCase(const std::string& a, const std::string& b);
+
+// An output written under a temporary name in the target's folder and renamed
+// onto the target only by Commit, so that a failed or refused join leaves no
+// partial file and leaves an existing target as it was.
+class StagedPath {
+ public:
+  explicit StagedPath(const std::string& target);
+  // Removes the temporary file unless Commit succeeded.
+  ~StagedPath();
+  StagedPath(const StagedPath&) = delete;
+  StagedPath& operator=(const StagedPath&) = delete;
+
+  const std::string& Target() const { return m_target; }
+  // Where to write; it does not exist before the caller creates it.
+  const std::string& TempPath() const { return m_temp; }
+  // Renames the temporary file onto the target, replacing it. False (the
+  // temporary file removed) when the rename fails.
+  bool Commit();
+  // Removes the temporary file now.
+  void Discard();
+
+ private:
+  std::string m_target;
+  std::string m_temp;
+  bool m_bCommitted = false;
+};
+
+#endif  // SPLICER_GPS_GPS_PATH_H

@@ -1,0 +1,70 @@
+// JoinJob: carries one join from the join command to a worker thread and back.
+//
+// The caller fills the inputs (m_pFiles, m_strOutput, m_nMaxGap, m_bRinex),
+// sets status and progress to 0 and calls Start. The worker reads the inputs
+// without a lock (they must not change until the status leaves 0), reports
+// progress, fills the detail and notices, and then sets one final status.
+// Detail and notices may be read only after GetStatus() has left 0.
+#ifndef SPLICER_JOB_JOIN_JOB_H
+#define SPLICER_JOB_JOIN_JOB_H
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "job/join_status.h"
+#include "job/thread_job.h"
+
+// A worker thread procedure: its argument is the JoinJob; it returns 1 after
+// a completed join, 0 otherwise (nobody reads the value).
+using JoinWorkerProc = unsigned (*)(void* job);
+
+class JoinJob : public ThreadJob {
+ public:
+  // The two workers: pfnBFiles runs when m_bRinex is false, pfnRinex when true.
+  JoinJob(JoinWorkerProc pfnBFiles, JoinWorkerProc pfnRinex);
+  // Waits for a worker that still runs.
+  ~JoinJob() override;
+
+  // Waits for the previous worker to return, clears detail, notices and
+  // summary, and starts the chosen worker on a new thread. A thread that
+  // cannot be created ends the job at once with JOIN_IO_ERROR and a detail
+  // saying so.
+  int Start(bool wait) override;
+
+  // One line on what failed and where (the files, the times, the values).
+  void SetDetail(const std::string& detail) { m_strDetail = detail; }
+  const std::string& GetDetail() const { return m_strDetail; }
+  // Things the user should know although the join went on (inputs passed
+  // over, bytes dropped), in the order found.
+  void AddNotice(const std::string& notice) { m_notices.push_back(notice); }
+  const std::vector<std::string>& GetNotices() const { return m_notices; }
+
+  // What a completed join wrote; the worker fills it before it sets
+  // JOIN_DONE. Times read "YYYY-MM-DD hh:mm:ss" (GPS time of the first and
+  // last observation of the joined output).
+  struct Summary {
+    int nFiles = 0;                    // inputs joined
+    std::string strFirstObs;
+    std::string strLastObs;
+    std::vector<std::string> outputs;  // every file written, main output first
+  };
+  void SetSummary(const Summary& summary) { m_summary = summary; }
+  const Summary& GetSummary() const { return m_summary; }
+
+  // Inputs, written before Start and only read by the worker.
+  std::string m_strOutput;                          // output path (the B-file, or the observation file)
+  const std::vector<std::string>* m_pFiles = nullptr;  // not owned; input paths in list order
+  int m_bRinex = 0;                                 // false: B-files; true: RINEX
+  int m_nMaxGap = 120;                              // seconds; read as signed
+
+ private:
+  JoinWorkerProc m_pfnBFiles;
+  JoinWorkerProc m_pfnRinex;
+  std::thread m_thread;
+  std::string m_strDetail;
+  std::vector<std::string> m_notices;
+  Summary m_summary;
+};
+
+#endif  // SPLICER_JOB_JOIN_JOB_H

@@ -1,0 +1,34 @@
+// ThreadJob: a job run by one worker thread and polled by another.
+//
+// Status and progress are each one atomic value: any thread may read them at
+// any time, and each access is a single load or store (no system call), so a
+// worker can report progress after every line it reads. SetStatus publishes
+// everything the worker wrote before it (release); GetStatus acquires it.
+#ifndef SPLICER_JOB_THREAD_JOB_H
+#define SPLICER_JOB_THREAD_JOB_H
+
+#include <atomic>
+
+class ThreadJob {
+ public:
+  ThreadJob() = default;
+  virtual ~ThreadJob() = default;
+  ThreadJob(const ThreadJob&) = delete;
+  ThreadJob& operator=(const ThreadJob&) = delete;
+
+  // Starts the worker. wait false: returns at once, the value means nothing.
+  // wait true: returns the final status, never 0.
+  virtual int Start(bool wait) = 0;
+
+  int GetStatus() const { return m_nStatus.load(std::memory_order_acquire); }
+  void SetStatus(int status) { m_nStatus.store(status, std::memory_order_release); }
+  // Fraction of the work done, 0 to 1; above 1 shows as a full bar.
+  float GetProgress() const { return m_fProgress.load(std::memory_order_relaxed); }
+  void SetProgress(float progress) { m_fProgress.store(progress, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<float> m_fProgress{0.0f};
+  std::atomic<int> m_nStatus{0};
+};
+
+#endif  // SPLICER_JOB_THREAD_JOB_H

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that the build, the tests and the sample
+# join need. Idempotent: asks apt only for what is missing, and refreshes the
+# package lists only when something must be installed.
+set -euo pipefail
+
+packages=(
+  cmake g++ make            # build
+  libgtest-dev              # tests
+  libcli11-dev              # the command line
+  qt6-base-dev              # the dialog application (Qt 6 Widgets, Qt Test)
+  rtklib                    # convbin, for the RINEX interop tests
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,139 @@
+#include "gps/gps_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_files.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+size_t EntriesIn(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    static_cast<void>(entry);
+    ++count;
+  }
+  return count;
+}
+
+TEST(GPSPathNames, FileNameOffsetAfterEitherSeparator) {
+  struct Case { const char* path; size_t offset; };
+  const Case cases[] = {
+      {"C:\\data\\x.b", 8}, {"a/b", 2}, {"name", 0}, {"dir\\", 4}, {"", 0}, {"a\\b/c", 4}, {"a/b\\c", 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileNameOffset(c.path), c.offset) << c.path;
+}
+
+TEST(GPSPathNames, EqualsIgnoringCase) {
+  EXPECT_TRUE(EqualsIgnoringCase("SITE0910.05O", "site0910.05o"));
+  EXPECT_TRUE(EqualsIgnoringCase("", ""));
+  EXPECT_FALSE(EqualsIgnoringCase("abc", "abcd"));
+  EXPECT_FALSE(EqualsIgnoringCase("abc", "abd"));
+}
+
+#ifndef _WIN32
+TEST(GPSPathNames, NativePathTurnsBackslashesIntoSlashes) {
+  EXPECT_EQ(NativePath("C:\\data\\x.b"), "C:/data/x.b");
+  EXPECT_EQ(NativePath("/tmp/x.b"), "/tmp/x.b");
+  EXPECT_EQ(NativePath(""), "");
+}
+#endif
+
+TEST(GPSPathFind, ExactNameLooseCaseOrUnchanged) {
+  TempDir dir;
+  WriteFile(dir.File("Site.B"), "b");
+  WriteFile(dir.File("exact.e"), "e");
+  const std::string folder = dir.Path() + "/";
+  EXPECT_EQ(FindFileIgnoringCase(folder + "exact.e"), folder + "exact.e");
+  EXPECT_EQ(FindFileIgnoringCase(folder + "site.b"), folder + "Site.B");
+  EXPECT_EQ(FindFileIgnoringCase(folder + "SITE.B"), folder + "Site.B");
+  EXPECT_EQ(FindFileIgnoringCase(folder + "none.b"), folder + "none.b");
+  EXPECT_EQ(FindFileIgnoringCase(folder), folder);
+}
+
+TEST(GPSPathFind, SeveralMatchesGiveTheFirstInNameOrder) {
+  TempDir dir;
+  WriteFile(dir.File("a.TXT"), "2");
+  WriteFile(dir.File("A.txt"), "1");
+  const std::string folder = dir.Path() + "/";
+  EXPECT_EQ(FindFileIgnoringCase(folder + "a.txt"), folder + "A.txt");
+}
+
+TEST(GPSPathFind, BackslashFolderIsKeptAsWritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  WriteFile(dir.File("sub/Nav.05N"), "n");
+  const std::string windowsStyle = dir.Path() + "\\sub\\";
+  EXPECT_EQ(FindFileIgnoringCase(windowsStyle + "nav.05n"), windowsStyle + "Nav.05N");
+}
+
+TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
+  TempDir dir;
+  WriteFile(dir.File("a.b"), "a");
+  WriteFile(dir.File("b.b"), "b");
+  EXPECT_TRUE(IsSameFile(dir.File("a.b"), dir.Path() + "/./a.b"));
+  EXPECT_TRUE(IsSameFile(dir.File("a.b"), dir.Path() + "\\a.b"));
+  EXPECT_FALSE(IsSameFile(dir.File("a.b"), dir.File("b.b")));
+  // Names of files that do not exist compare normalised and ignoring case.
+  EXPECT_TRUE(IsSameFile(dir.File("new.b"), dir.Path() + "/x/../NEW.B"));
+  EXPECT_FALSE(IsSameFile(dir.File("new.b"), dir.File("new2.b")));
+}
+
+TEST(GPSPathStaged, CommitReplacesTarget) {
+  TempDir dir;
+  const std::string target = dir.File("out.b");
+  WriteFile(target, "old contents");
+  {
+    StagedPath staged(target);
+    EXPECT_EQ(staged.Target(), target);
+    EXPECT_FALSE(FileExists(staged.TempPath()));
+    EXPECT_EQ(FileNameOffset(staged.TempPath()), FileNameOffset(target));
+    EXPECT_EQ(staged.TempPath().substr(0, FileNameOffset(target)), target.substr(0, FileNameOffset(target)));
+    WriteFile(staged.TempPath(), "new");
+    EXPECT_EQ(ReadFile(target), "old contents");
+    EXPECT_TRUE(staged.Commit());
+  }
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(GPSPathStaged, WithoutCommitNothingIsLeftAndTargetIsKept) {
+  TempDir dir;
+  const std::string target = dir.File("out.b");
+  WriteFile(target, "old");
+  {
+    StagedPath staged(target);
+    WriteFile(staged.TempPath(), "partial");
+  }
+  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+  StagedPath discarded(dir.File("fresh.b"));
+  WriteFile(discarded.TempPath(), "partial");
+  discarded.Discard();
+  EXPECT_FALSE(FileExists(discarded.TempPath()));
+  EXPECT_FALSE(FileExists(dir.File("fresh.b")));
+}
+
+TEST(GPSPathStaged, CommitWithoutTemporaryFileFails) {
+  TempDir dir;
+  StagedPath staged(dir.File("never.b"));
+  EXPECT_FALSE(staged.Commit());
+  EXPECT_FALSE(FileExists(dir.File("never.b")));
+}
+
+TEST(GPSPathStaged, TwoStagesOfOneTargetDoNotCollide) {
+  TempDir dir;
+  const StagedPath first(dir.File("out.b"));
+  const StagedPath second(dir.File("out.b"));
+  EXPECT_NE(first.TempPath(), second.TempPath());
+}
+
+}  // namespace
