@@ -1,0 +1,41 @@
+// Ordering the accepted inputs of a RINEX join and checking each neighbour
+// pair before anything is written.
+#ifndef SPLICER_RINEX_RINEX_JOIN_ORDER_H
+#define SPLICER_RINEX_RINEX_JOIN_ORDER_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gps/gps_time.h"
+#include "rinex/rinex_obs_header.h"
+
+// One accepted input: its path and navigation file, its header record
+// (owned; released once its data are copied) and its first and last
+// observation time.
+struct JoinInput {
+  std::string m_strPath;
+  std::string m_strNavPath;
+  std::unique_ptr<RinexObsHeader> m_pHeader;
+  GPSTime m_firstObs;
+  GPSTime m_lastObs;
+};
+
+// Puts input into inputs, which are in the order this function made: after
+// the last placed input whose first observation is earlier than input's last
+// observation, or in front of all when there is none. Inputs that do not
+// overlap thus end up in time order, whatever order they arrive in; an input
+// whose last observation equals a placed input's first goes before it.
+void PlaceInOrder(std::vector<JoinInput>& inputs, JoinInput input);
+
+// Checks that b may follow a, in this order: no overlap (a's last observation
+// not later than b's first), a gap (b's first minus a's last, seconds) of at
+// most maxGap, the same receiver type (exact text), the same capability, the
+// same observation types (names compared ignoring case, in order), the same
+// receiver version (exact 20 columns). Returns JOIN_DONE when all pass, else
+// the JoinStatus of the first failure (JOIN_OVERLAP, JOIN_GAP,
+// JOIN_RECEIVER_TYPE, JOIN_CAPABILITIES or JOIN_CHAN_VERSION) with detail
+// naming both files (names only) and what differs.
+int CheckNeighbours(const JoinInput& a, const JoinInput& b, int maxGap, std::string& detail);
+
+#endif  // SPLICER_RINEX_RINEX_JOIN_ORDER_H

@@ -1,0 +1,82 @@
+// RinexObsHeader: what the header of one RINEX 2 observation file says, as
+// the join needs it; and the observation-type codes.
+//
+// Text fields hold their columns exactly as they stand in the file, trailing
+// blanks included (empty when the file has no such line). A new record has
+// every number 0, no observation types, and both observation times unknown.
+#ifndef SPLICER_RINEX_RINEX_OBS_HEADER_H
+#define SPLICER_RINEX_RINEX_OBS_HEADER_H
+
+#include <string>
+#include <vector>
+
+// Observation-type codes. Several RINEX names share a code (PR and L1, ...).
+enum {
+  OBS_CODE_NONE = 0,
+  OBS_CODE_L1 = 1,
+  OBS_CODE_L2 = 2,
+  OBS_CODE_C1 = 3,
+  OBS_CODE_C2 = 4,
+  OBS_CODE_P1 = 5,
+  OBS_CODE_P2 = 6,
+  OBS_CODE_D1 = 7,
+  OBS_CODE_D2 = 8,
+  OBS_CODE_T1 = 9,
+  OBS_CODE_T2 = 10
+};
+
+// Code of a two-letter observation type, letters compared without regard to
+// case: L1 1, L2 2, C1 3, C2 4, P1 5, P2 6, D1 7, D2 8, T1 9, T2 10, PR 1,
+// TD 2, HR 3, ZW 4; anything else 0.
+int ObsTypeCode(const std::string& name);
+
+// Receiver capability code derived from the set of codes 1 to 6 seen
+// (bit 1 << code for each): P1 and P2 3, P2 alone 6, C2 6, P1 5, L2 2, L1 1,
+// C1 4; 0 when none of the six was seen. Codes are those of GPSObsType.
+int CapabilityFromCodes(unsigned codesSeen);
+
+// Calendar time of an observation as a header states it.
+struct RinexTime {
+  int m_nYear = -1;  // four digits; -1 = unknown
+  int m_nMonth = 0;
+  int m_nDay = 0;
+  int m_nHour = 0;
+  int m_nMinute = 0;
+  double m_fSecond = 0.0;
+  bool IsKnown() const { return m_nYear != -1; }
+};
+
+struct RinexObsHeader {
+  int m_nVersion = 0;            // integer part of the RINEX version
+  char m_cSatSystem = '\0';      // column 41 of the version line
+  std::string m_strProgram;      // 20 columns
+  std::string m_strRunBy;        // 20 columns
+  std::string m_strDate;         // 20 columns, as written in the file
+  std::string m_strMarkerName;   // 60 columns
+  std::string m_strMarkerNumber; // 20 columns
+  std::string m_strObserver;     // 20 columns
+  std::string m_strAgency;       // 40 columns
+  std::string m_strReceiverNumber;   // 20 columns
+  std::string m_strReceiverType;     // 20 columns, leading blanks removed
+  std::string m_strReceiverVersion;  // 20 columns
+  std::string m_strAntennaNumber;    // 20 columns
+  std::string m_strAntennaType;      // 20 columns
+  double m_fApproxX = 0.0;       // approximate position, metres
+  double m_fApproxY = 0.0;
+  double m_fApproxZ = 0.0;
+  float m_fDeltaH = 0.0f;        // antenna delta, metres
+  float m_fDeltaE = 0.0f;
+  float m_fDeltaN = 0.0f;
+  int m_nWavelengthL1 = 0;       // as read; the writer derives its own
+  int m_nWavelengthL2 = 0;
+  int m_nNumObsTypes = 0;        // the count stated by the types line
+  // Every observation type listed, two letters each as written, in file
+  // order (continuation lines included).
+  std::vector<std::string> m_obsTypes;
+  int m_nCapability = 0;         // derived from the types; 0 = none derived
+  int m_nInterval = 0;           // seconds between epochs
+  RinexTime m_firstObs;
+  RinexTime m_lastObs;
+};
+
+#endif  // SPLICER_RINEX_RINEX_OBS_HEADER_H

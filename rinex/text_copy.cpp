@@ -1,0 +1,34 @@
+#include "rinex/text_copy.h"
+
+#include <string_view>
+
+#include "rinex/join_progress.h"
+#include "rinex/text_reader.h"
+#include "rinex/text_writer.h"
+
+CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const JoinProgress& progress) {
+  if (skipHeader) {
+    constexpr std::string_view kEnd = "END OF HEADER";
+    bool passed = false;
+    TextPiece piece;
+    while (!passed && in.ReadPiece(piece)) {
+      passed = std::string_view(piece.text, piece.length).find(kEnd) != std::string_view::npos;
+    }
+    progress.Report(in.Consumed());
+    if (in.Failed()) return COPY_READ_ERROR;
+    if (!passed) return COPY_NO_HEADER_END;
+  }
+  // From here on the line-by-line copy and a block copy give the same bytes:
+  // only line ends change.
+  out.BeginCopy();
+  const char* data = nullptr;
+  size_t size = 0;
+  while (in.ReadBlock(data, size)) {
+    out.CopyConvertingLineEnds(data, size);
+    progress.Report(in.Consumed());
+    if (out.Failed()) return COPY_WRITE_ERROR;
+  }
+  out.EndCopy();
+  if (in.Failed()) return COPY_READ_ERROR;
+  return out.Failed() ? COPY_WRITE_ERROR : COPY_DONE;
+}

@@ -1,0 +1,25 @@
+// Copying the lines of one input text file into an output, as the joins do.
+#ifndef SPLICER_RINEX_TEXT_COPY_H
+#define SPLICER_RINEX_TEXT_COPY_H
+
+class JoinProgress;
+class TextReader;
+class TextWriter;
+
+enum CopyResult {
+  COPY_DONE,
+  COPY_NO_HEADER_END,  // the file has no "END OF HEADER" line: nothing was written
+  COPY_READ_ERROR,
+  COPY_WRITE_ERROR
+};
+
+// Copies the rest of the open file in to out, every line end written as
+// CR LF and an unterminated last line ended as well; other bytes unchanged.
+// With skipHeader, the lines up to and including the first line that
+// contains "END OF HEADER" are passed over first (read in pieces of at most
+// 99 characters, so the rest of a longer such line is copied). Progress is
+// reported after every block read. in stays open; its Consumed() tells the
+// bytes read.
+CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const JoinProgress& progress);
+
+#endif  // SPLICER_RINEX_TEXT_COPY_H

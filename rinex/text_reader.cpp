@@ -1,0 +1,121 @@
+#include "rinex/text_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gps/gps_path.h"
+
+namespace {
+
+// Bytes that must be in view to cut the next piece: 99 characters, a CR and
+// the LF that may follow them.
+constexpr size_t kWindow = TextReader::kMaxPiece + 2;
+constexpr size_t kFirstRead = size_t{64} << 10;
+
+}  // namespace
+
+TextReader::TextReader(size_t blockSize) : m_nBlock(std::max<size_t>(blockSize, 256)) {}
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(const std::string& path) {
+  Close();
+  m_pFile = std::fopen(NativePath(path).c_str(), "rb");
+  if (m_pFile == nullptr) return false;
+  // Reads go straight into our own block buffer.
+  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+  if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
+  Reset();
+  m_bFailed = false;
+  return true;
+}
+
+void TextReader::Close() {
+  if (m_pFile != nullptr) std::fclose(m_pFile);
+  m_pFile = nullptr;
+  Reset();
+}
+
+void TextReader::Reset() {
+  m_nPos = m_nEnd = 0;
+  m_bEof = false;
+  m_nConsumed = 0;
+  m_nNextRead = std::min(m_nBlock, kFirstRead);
+}
+
+bool TextReader::Rewind() {
+  if (m_pFile == nullptr) return false;
+  std::clearerr(m_pFile);
+  if (std::fseek(m_pFile, 0, SEEK_SET) != 0) {
+    m_bFailed = true;
+    return false;
+  }
+  Reset();
+  m_bFailed = false;
+  return true;
+}
+
+bool TextReader::Fill() {
+  if (m_pFile == nullptr || m_bEof) return false;
+  if (m_nPos > 0) {
+    std::memmove(m_buffer.data(), m_buffer.data() + m_nPos, m_nEnd - m_nPos);
+    m_nEnd -= m_nPos;
+    m_nPos = 0;
+  }
+  const size_t want = std::min(m_buffer.size() - m_nEnd, m_nNextRead);
+  if (want == 0) return false;
+  const size_t got = std::fread(m_buffer.data() + m_nEnd, 1, want, m_pFile);
+  m_nEnd += got;
+  m_nNextRead = m_nBlock;
+  if (got < want) {
+    if (std::ferror(m_pFile)) m_bFailed = true;
+    m_bEof = true;
+  }
+  return got > 0;
+}
+
+bool TextReader::ReadPiece(TextPiece& piece) {
+  if (m_pFile == nullptr) return false;
+  while (m_nEnd - m_nPos < kWindow && !m_bEof) {
+    if (!Fill()) break;
+  }
+  const size_t avail = m_nEnd - m_nPos;
+  if (avail == 0) return false;
+
+  const char* p = m_buffer.data() + m_nPos;
+  const size_t window = std::min(avail, kWindow);
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', window));
+  size_t take = kMaxPiece;
+  piece.text = p;
+  piece.length = kMaxPiece;
+  piece.newline = false;
+  if (lf != nullptr) {
+    const size_t at = static_cast<size_t>(lf - p);
+    const size_t chars = (at > 0 && p[at - 1] == '\r') ? at - 1 : at;
+    if (chars < kMaxPiece) {  // fits with its newline
+      piece.length = chars;
+      piece.newline = true;
+      take = at + 1;
+    }
+  } else if (avail < kWindow) {
+    // Only at the end of the file: the rest is the last line.
+    const size_t chars = (p[avail - 1] == '\r') ? avail - 1 : avail;
+    if (chars <= kMaxPiece) {
+      piece.length = chars;
+      take = avail;
+    }
+  }
+  m_nPos += take;
+  m_nConsumed += take;
+  return true;
+}
+
+bool TextReader::ReadBlock(const char*& data, size_t& size) {
+  if (m_pFile == nullptr) return false;
+  if (m_nPos == m_nEnd && !Fill()) return false;
+  data = m_buffer.data() + m_nPos;
+  size = m_nEnd - m_nPos;
+  m_nConsumed += size;
+  m_nPos = m_nEnd;
+  return true;
+}

@@ -1,0 +1,88 @@
+// TextReader: reads a RINEX or navigation file in large blocks and hands it
+// out either as short text pieces (header work) or as raw blocks (copying).
+//
+// Line model, the same for every RINEX file this program reads:
+// - A line ends at LF. A CR right before the LF is part of the line end, not
+//   of the line; any other CR is an ordinary character.
+// - A last line without LF ends at the end of the file; a CR that is the last
+//   byte of the file is taken as that line's end as well.
+// - A piece is at most kMaxPiece (99) characters, its newline counted: a line
+//   of up to 98 characters is one piece with its newline, a longer line gives
+//   a piece of its first 99 characters (no newline) and its rest is read as
+//   the next line.
+//
+// Only one block (1 MiB by default) is held, never the whole file. Consumed()
+// counts the file bytes handed out so far (line ends included), so callers
+// never need to ask the stream for its position.
+#ifndef SPLICER_RINEX_TEXT_READER_H
+#define SPLICER_RINEX_TEXT_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One piece of a line. text points into the reader's buffer and stays valid
+// until the next call on the reader; it may hold NUL bytes.
+struct TextPiece {
+  const char* text = nullptr;
+  size_t length = 0;      // characters, newline and its CR not counted
+  bool newline = false;   // the piece ends its line with an LF
+  // Length as a line reader that keeps the newline would count it.
+  size_t CountedLength() const { return length + (newline ? 1 : 0); }
+};
+
+class TextReader {
+ public:
+  static constexpr size_t kMaxPiece = 99;
+  static constexpr size_t kDefaultBlock = size_t{1} << 20;
+
+  // blockSize: bytes read at a time (at least 256). The first read after
+  // Open or Rewind is smaller (64 KiB at most), so that reading only a header
+  // costs little.
+  explicit TextReader(size_t blockSize = kDefaultBlock);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens path ("\" or "/" separators) for reading; closes any file open
+  // before. False when it cannot be opened (nothing open then).
+  bool Open(const std::string& path);
+  // Closes the file (if any). Safe to call twice.
+  void Close();
+  bool IsOpen() const { return m_pFile != nullptr; }
+  // Back to the first byte; false on a closed file or a failing seek.
+  bool Rewind();
+
+  // Next piece (see the line model). False at the end of the file or after a
+  // read error (then Failed() is true).
+  bool ReadPiece(TextPiece& piece);
+  // All bytes from the current position up to the end of the buffered block,
+  // reading the next block when none is buffered. False at the end of the
+  // file or after a read error. data stays valid until the next call.
+  bool ReadBlock(const char*& data, size_t& size);
+
+  // File bytes handed out since Open or Rewind.
+  uint64_t Consumed() const { return m_nConsumed; }
+  // A read error happened since Open.
+  bool Failed() const { return m_bFailed; }
+
+ private:
+  // Moves unread bytes to the front and reads more. False when nothing was
+  // added (end of file or error).
+  bool Fill();
+  void Reset();
+
+  std::FILE* m_pFile = nullptr;
+  std::vector<char> m_buffer;
+  size_t m_nBlock;
+  size_t m_nNextRead = 0;  // size of the next read
+  size_t m_nPos = 0;       // first unread byte in m_buffer
+  size_t m_nEnd = 0;       // end of the buffered bytes
+  bool m_bEof = false;
+  bool m_bFailed = false;
+  uint64_t m_nConsumed = 0;
+};
+
+#endif  // SPLICER_RINEX_TEXT_READER_H

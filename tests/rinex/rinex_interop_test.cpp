@@ -1,0 +1,156 @@
+// Interoperation with real data and with RTKLIB's convbin: real RINEX files
+// are cut into three pieces by convbin, joined in shuffled order, and the
+// joined file is read back by convbin.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "job/join_job.h"
+#include "rinex/rinex_join.h"
+#include "rinex/rinex_obs_file.h"
+#include "support/test_files.h"
+#include "tools/rinex_gen.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using Lines = std::vector<std::string>;
+
+bool HaveConvbin() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin";
+  size_t at = 0;
+  while (at <= dirs.size()) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    if (testing_support::FileExists(dirs.substr(at, end - at) + "/convbin")) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Runs convbin with args; returns its console text.
+std::string Convbin(const std::string& args, const TempDir& dir) {
+  const std::string log = dir.File("convbin.log");
+  const std::string command = "convbin " + args + " > \"" + log + "\" 2>&1";
+  const int rc = std::system(command.c_str());
+  EXPECT_EQ(rc, 0) << command << "\n" << ReadFile(log);
+  return ReadFile(log);
+}
+
+// The epoch count of convbin's last summary ("... O=N").
+int EpochsRead(const std::string& console) {
+  static const std::regex summary("O=([0-9]+)");
+  int count = -1;
+  for (std::sregex_iterator it(console.begin(), console.end(), summary), end; it != end; ++it)
+    count = std::stoi((*it)[1]);
+  return count;
+}
+
+std::string ConvbinTime(const GPSTime& t) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0.0;
+  t.GetCalendar(y, mo, d, h, mi, s);
+  char text[64];
+  std::snprintf(text, sizeof(text), "%04d/%02d/%02d %02d:%02d:%06.3f", y, mo, d, h, mi, s);
+  return text;
+}
+
+struct DataSet {
+  const char* file;
+  int interval;       // seconds
+  bool madeByConvbin; // convbin keeps its type order
+};
+
+class RinexInteropTest : public ::testing::TestWithParam<DataSet> {};
+
+TEST_P(RinexInteropTest, PiecesCutByConvbinJoinBackIntoEveryEpoch) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  if (!HaveConvbin()) GTEST_SKIP() << "convbin (RTKLIB) is not installed";
+  const DataSet set = GetParam();
+  const std::string original = shared + "/rinex/" + set.file;
+  if (!testing_support::FileExists(original)) GTEST_SKIP() << original << " is missing";
+
+  GPSRinexObsFile whole(original);
+  std::unique_ptr<RinexObsHeader> header = whole.ReadObsHeader();
+  ASSERT_NE(header, nullptr) << whole.GetRejectReason();
+
+  TempDir dir;
+  char position[128];
+  std::snprintf(position, sizeof(position), "%.4f/%.4f/%.4f", header->m_fApproxX, header->m_fApproxY,
+                header->m_fApproxZ);
+  const std::string options = "-r rinex -v 2.11 -od -os -ti " + std::to_string(set.interval) + " -hp " + position;
+  const int allEpochs = EpochsRead(Convbin("-r rinex -o \"" + dir.File("all.obs") + "\" \"" + original + "\"", dir));
+  ASSERT_GT(allEpochs, 3);
+
+  // Three pieces cut half an interval between epochs.
+  const double span = (whole.GetLastObs() - whole.GetFirstObs()).GetTotalSeconds();
+  const double third = std::round(span / 3.0 / set.interval) * set.interval;
+  const GPSTime cuts[4] = {whole.GetFirstObs() + GPSDeltaTime(-0.5 * set.interval),
+                           whole.GetFirstObs() + GPSDeltaTime(third - 0.5 * set.interval),
+                           whole.GetFirstObs() + GPSDeltaTime(2 * third - 0.5 * set.interval),
+                           whole.GetLastObs() + GPSDeltaTime(0.5 * set.interval)};
+  Lines pieces;
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(dir.File("piece" + std::to_string(i + 1) + ".obs"));
+    Convbin(options + " -ts " + ConvbinTime(cuts[i]) + " -te " + ConvbinTime(cuts[i + 1]) + " -o \"" + pieces[i] +
+                "\" \"" + original + "\"",
+            dir);
+    ASSERT_TRUE(testing_support::FileExists(pieces[i])) << pieces[i];
+  }
+
+  const Lines shuffled = {pieces[2], pieces[0], pieces[1]};
+  JoinJob job(nullptr, JoinRinexFiles);
+  job.m_pFiles = &shuffled;
+  job.m_strOutput = dir.File("joined.NUO");
+  job.m_nMaxGap = 2 * set.interval;
+  EXPECT_EQ(JoinRinexFiles(&job), 1u);
+  ASSERT_EQ(job.GetStatus(), JOIN_DONE) << job.GetDetail();
+
+  const std::string joined = ReadFile(job.m_strOutput);
+  Lines expected;
+  for (const std::string& piece : pieces) {
+    const Lines data = DataLines(ReadFile(piece));
+    expected.insert(expected.end(), data.begin(), data.end());
+  }
+  EXPECT_EQ(DataLines(joined), expected);
+
+  GPSRinexObsFile firstPiece(pieces[0]);
+  std::unique_ptr<RinexObsHeader> pieceHeader = firstPiece.ReadObsHeader();
+  GPSRinexObsFile out(job.m_strOutput);
+  std::unique_ptr<RinexObsHeader> joinedHeader = out.ReadObsHeader();
+  ASSERT_NE(pieceHeader, nullptr);
+  ASSERT_NE(joinedHeader, nullptr) << out.GetRejectReason();
+  EXPECT_EQ(joinedHeader->m_obsTypes, pieceHeader->m_obsTypes);
+  if (set.madeByConvbin) {
+    EXPECT_EQ(joinedHeader->m_obsTypes, header->m_obsTypes);
+  }
+  EXPECT_TRUE(out.GetFirstObs() == whole.GetFirstObs());
+  EXPECT_TRUE(out.GetLastObs() == whole.GetLastObs());
+
+  const std::string console = Convbin("-r rinex -o \"" + dir.File("reread.obs") + "\" \"" + job.m_strOutput + "\"", dir);
+  EXPECT_EQ(EpochsRead(console), allEpochs) << console;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealData, RinexInteropTest,
+                         ::testing::Values(DataSet{"07590920.05o", 30, false}, DataSet{"30400920.05o", 30, false},
+                                           DataSet{"javad_20110115.obs", 1, true}, DataSet{"ubx_20080526.obs", 1, true},
+                                           DataSet{"oemv_200911218.obs", 1, true}, DataSet{"cres_20080526.obs", 1, true}),
+                         [](const ::testing::TestParamInfo<DataSet>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace

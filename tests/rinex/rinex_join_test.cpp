@@ -1,0 +1,397 @@
+#include "rinex/rinex_join.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/resource.h>
+#endif
+
+#include "job/join_job.h"
+#include "rinex/rinex_obs_file.h"
+#include "support/test_files.h"
+#include "tools/rinex_gen.h"
+
+namespace {
+
+using testing_support::InputGuard;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Lines = std::vector<std::string>;
+
+Lines Concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+bool EveryLineEndsWithCrLf(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return text.empty() || text.back() == '\n';
+}
+
+struct Outcome {
+  int status = -1;
+  unsigned result = 99;
+  std::string detail;
+  Lines notices;
+  float progress = 0.0f;
+};
+
+class RinexJoinTest : public ::testing::Test {
+ protected:
+  RinexJoinTest() { m_base.epochs = 20; }
+
+  // Writes name (observation file) and, with nav, its navigation file.
+  std::string Make(const std::string& name, const RinexGenOptions& o, bool nav = true) {
+    const std::string path = m_dir.File(name);
+    EXPECT_TRUE(WriteRinexObs(path, o));
+    if (nav) {
+      std::string navName = name;
+      navName.back() = 'n';
+      EXPECT_TRUE(WriteRinexNav(m_dir.File(navName), o));
+    }
+    return path;
+  }
+
+  // a.05o, b.05o, c.05o one after the other (30 s apart), with navigation files.
+  Lines MakeThree() {
+    const RinexGenOptions b = FollowingFile(m_base, 30.0);
+    return {Make("a.05o", m_base), Make("b.05o", b), Make("c.05o", FollowingFile(b, 30.0))};
+  }
+
+  Outcome Run(const Lines& inputs, const std::string& output, int maxGap = 120) {
+    JoinJob job(nullptr, JoinRinexFiles);
+    job.m_pFiles = &inputs;
+    job.m_strOutput = output;
+    job.m_nMaxGap = maxGap;
+    job.m_bRinex = 1;
+    Outcome o;
+    o.result = JoinRinexFiles(&job);
+    o.status = job.GetStatus();
+    o.detail = job.GetDetail();
+    o.notices = job.GetNotices();
+    o.progress = job.GetProgress();
+    return o;
+  }
+
+  Lines Entries() const {
+    Lines names;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string Out() const { return m_dir.File("joined.NUO"); }
+  std::string OutNav() const { return m_dir.File("joined.NUN"); }
+
+  TempDir m_dir;
+  RinexGenOptions m_base;
+};
+
+TEST_F(RinexJoinTest, ShuffledInputsAreJoinedInTimeOrder) {
+  const Lines files = MakeThree();
+  const Lines navs = {m_dir.File("a.05n"), m_dir.File("b.05n"), m_dir.File("c.05n")};
+  InputGuard guard(Concat({files, navs}));
+  const Outcome o = Run({files[2], files[0], files[1]}, Out());
+  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+  EXPECT_EQ(o.result, 1u);
+  EXPECT_TRUE(o.notices.empty());
+  EXPECT_GE(o.progress, 1.0f);
+
+  const std::string joined = ReadFile(Out());
+  EXPECT_TRUE(EveryLineEndsWithCrLf(joined));
+  EXPECT_EQ(DataLines(joined),
+            Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1])), DataLines(ReadFile(files[2]))}));
+
+  // The rebuilt header runs from the first epoch of a to the last of c.
+  GPSRinexObsFile out(Out());
+  std::unique_ptr<RinexObsHeader> header = out.ReadObsHeader();
+  ASSERT_NE(header, nullptr) << out.GetRejectReason();
+  EXPECT_TRUE(out.GetFirstObs() == EpochTime(m_base, 0));
+  GPSRinexObsFile last(files[2]);
+  ASSERT_TRUE(last.CheckHeader());
+  EXPECT_TRUE(out.GetLastObs() == last.GetLastObs());
+  EXPECT_EQ(header->m_obsTypes, m_base.types);
+  EXPECT_EQ(header->m_strReceiverType, "TRIMBLE 5700        ");
+
+  const std::string nav = ReadFile(OutNav());
+  EXPECT_TRUE(EveryLineEndsWithCrLf(nav));
+  EXPECT_EQ(DataLines(nav), Concat({DataLines(ReadFile(navs[0])), DataLines(ReadFile(navs[1])), DataLines(ReadFile(navs[2]))}));
+  EXPECT_EQ(nav.substr(0, 80), ReadFile(navs[0]).substr(0, 80));
+
+  guard.ExpectUnchanged();
+  EXPECT_EQ(Entries(), (Lines{"a.05n", "a.05o", "b.05n", "b.05o", "c.05n", "c.05o", "joined.NUN", "joined.NUO"}));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(RinexGenOptions& a, RinexGenOptions& b)> change;
+  int status;
+  const char* detail;
+};
+
+TEST_F(RinexJoinTest, RefusedJoinsNameThePairAndWriteNothing) {
+  const std::vector<RefusalCase> cases = {
+      {"overlap", [](RinexGenOptions& a, RinexGenOptions& b) { b = FollowingFile(a, -30.0); }, JOIN_OVERLAP,
+       // Listed b first: a ends after b begins, so b is placed first.
+       "b.05o ends 2005-04-02 00:18:30, a.05o begins 2005-04-02 00:00:00: overlap 1110 s"},
+      {"gap", [](RinexGenOptions& a, RinexGenOptions& b) { b = FollowingFile(a, 121.0); }, JOIN_GAP,
+       "a.05o ends 2005-04-02 00:09:30, b.05o begins 2005-04-02 00:11:31: gap 121 s, more than 120 s"},
+      {"receiver type case", [](RinexGenOptions&, RinexGenOptions& b) { b.receiverType = "Trimble 5700"; },
+       JOIN_RECEIVER_TYPE, "a.05o has receiver type \"TRIMBLE 5700\", b.05o has \"Trimble 5700\""},
+      {"capability",
+       [](RinexGenOptions& a, RinexGenOptions& b) {
+         a.types = {"L1", "C1"};
+         b.types = {"L1", "L2", "P1", "P2"};
+       },
+       JOIN_CAPABILITIES, "a.05o has capability L1 (types L1 C1), b.05o has L1CPL2P (types L1 L2 P1 P2)"},
+      {"type order", [](RinexGenOptions&, RinexGenOptions& b) { b.types = {"L1", "L2", "C1", "P2"}; },
+       JOIN_CAPABILITIES, "a.05o has observation types L1 C1 L2 P2, b.05o has L1 L2 C1 P2"},
+      {"extra type", [](RinexGenOptions&, RinexGenOptions& b) { b.types = {"L1", "C1", "L2", "P2", "S1"}; },
+       JOIN_CAPABILITIES, "b.05o has L1 C1 L2 P2 S1"},
+      {"receiver version after 7 characters",
+       [](RinexGenOptions& a, RinexGenOptions& b) {
+         a.receiverVersion = "1.24.0001";
+         b.receiverVersion = "1.24.0002";
+       },
+       JOIN_CHAN_VERSION, "a.05o has receiver version \"1.24.0001\", b.05o has \"1.24.0002\""},
+  };
+  for (const RefusalCase& c : cases) {
+    TempDir dir;
+    RinexGenOptions a = m_base;
+    RinexGenOptions b = FollowingFile(m_base, 30.0);
+    c.change(a, b);
+    const Lines files = {dir.File("a.05o"), dir.File("b.05o")};
+    ASSERT_TRUE(WriteRinexObs(files[0], a));
+    ASSERT_TRUE(WriteRinexObs(files[1], b));
+    ASSERT_TRUE(WriteRinexNav(dir.File("a.05n"), a));
+    WriteFile(dir.File("joined.NUO"), "an older joined file\n");
+    InputGuard guard(Concat({files, {dir.File("a.05n"), dir.File("joined.NUO")}}));
+
+    const Outcome o = Run({files[1], files[0]}, dir.File("joined.NUO"));
+    EXPECT_EQ(o.status, c.status) << c.name;
+    EXPECT_EQ(o.result, 0u) << c.name;
+    EXPECT_NE(o.detail.find(c.detail), std::string::npos) << c.name << ": " << o.detail;
+    guard.ExpectUnchanged();
+    EXPECT_FALSE(testing_support::FileExists(dir.File("joined.NUN"))) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4) << c.name;
+  }
+}
+
+TEST_F(RinexJoinTest, EqualTimesAndTheMaximumGapAreJoined) {
+  struct Case {
+    double gap;  // seconds from a's last epoch to b's first
+    int maxGap;
+    int status;
+  };
+  const std::vector<Case> cases = {{0.0, 120, JOIN_DONE},  {0.0, 0, JOIN_DONE},   {120.0, 120, JOIN_DONE},
+                                   {121.0, 120, JOIN_GAP}, {30.0, 0, JOIN_GAP},   {300.0, 300, JOIN_DONE}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Lines files = {dir.File("a.05o"), dir.File("b.05o")};
+    ASSERT_TRUE(WriteRinexObs(files[0], m_base));
+    ASSERT_TRUE(WriteRinexObs(files[1], FollowingFile(m_base, c.gap)));
+    // Listed later-first: an equal time must still put a first.
+    const Outcome o = Run({files[1], files[0]}, dir.File("joined.NUO"), c.maxGap);
+    EXPECT_EQ(o.status, c.status) << "gap " << c.gap << ", maximum " << c.maxGap << ": " << o.detail;
+    if (o.status == JOIN_DONE) {
+      EXPECT_EQ(DataLines(ReadFile(dir.File("joined.NUO"))),
+                Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1]))}));
+    }
+  }
+}
+
+TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
+  const RinexGenOptions b = FollowingFile(m_base, 30.0);
+  RinexGenOptions bad = b;
+  bad.intervalLine = false;
+  const Lines files = {Make("a.05o", m_base), Make("b.05o", bad), Make("c.05o", FollowingFile(b, 30.0))};
+
+  // a and c are checked against each other: 10 minutes apart.
+  const Outcome refused = Run(files, Out());
+  EXPECT_EQ(refused.status, JOIN_GAP);
+  EXPECT_NE(refused.detail.find("a.05o ends 2005-04-02 00:09:30, c.05o begins 2005-04-02 00:20:00: gap 630 s"), std::string::npos)
+      << refused.detail;
+  EXPECT_EQ(refused.notices, (Lines{"b.05o passed over: no interval"}));
+
+  const Outcome joined = Run(files, Out(), 3600);
+  ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
+  EXPECT_EQ(joined.notices, (Lines{"b.05o passed over: no interval"}));
+  EXPECT_EQ(DataLines(ReadFile(Out())), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[2]))}));
+  // Its navigation file is not joined either.
+  EXPECT_EQ(DataLines(ReadFile(OutNav())),
+            Concat({DataLines(ReadFile(m_dir.File("a.05n"))), DataLines(ReadFile(m_dir.File("c.05n")))}));
+}
+
+TEST_F(RinexJoinTest, EveryInputPassedOverIsAnIoErrorWithANoticeEach) {
+  const std::string nav = m_dir.File("a.05n");
+  ASSERT_TRUE(WriteRinexNav(nav, m_base));
+  RinexGenOptions noPosition = m_base;
+  noPosition.approxX = noPosition.approxZ = 0.0;
+  const Lines files = {m_dir.File("missing.05o"), nav, Make("p.05o", noPosition, false)};
+  const Outcome o = Run(files, Out());
+  EXPECT_EQ(o.status, JOIN_IO_ERROR);
+  EXPECT_EQ(o.result, 0u);
+  EXPECT_NE(o.detail.find("None of the 3 input files"), std::string::npos) << o.detail;
+  EXPECT_EQ(o.notices, (Lines{"missing.05o passed over: cannot be opened",
+                              "a.05n passed over: unknown label \"ION ALPHA\"", "p.05o passed over: no position"}));
+  EXPECT_FALSE(testing_support::FileExists(Out()));
+}
+
+TEST_F(RinexJoinTest, OutputThatIsAFileTheJoinReadsIsRefused) {
+  const Lines files = MakeThree();
+  struct Case {
+    std::string output;
+    const char* detail;
+  };
+  const std::vector<Case> cases = {
+      {m_dir.File("A.05O"), "The output A.05O is the input a.05o"},
+      {m_dir.Path() + "\\b.05o", "is the input b.05o"},
+      {m_dir.File("c.05n"), "The output c.05n is c.05n, the navigation file of the input c.05o"},
+      {m_dir.File("a.05x"), "The output a.05n is a.05n, the navigation file of the input a.05o"},
+  };
+  const Lines before = Entries();
+  InputGuard guard(Concat({files, {m_dir.File("a.05n"), m_dir.File("b.05n"), m_dir.File("c.05n")}}));
+  for (const Case& c : cases) {
+    const Outcome o = Run(files, c.output);
+    EXPECT_EQ(o.status, JOIN_IO_ERROR) << c.output;
+    EXPECT_NE(o.detail.find(c.detail), std::string::npos) << c.output << ": " << o.detail;
+  }
+  guard.ExpectUnchanged();
+  EXPECT_EQ(Entries(), before);
+}
+
+TEST_F(RinexJoinTest, OutputThatCannotBeCreatedIsAnIoError) {
+  const Lines files = MakeThree();
+  const Outcome o = Run(files, m_dir.File("no-such-folder/joined.NUO"));
+  EXPECT_EQ(o.status, JOIN_IO_ERROR);
+  EXPECT_NE(o.detail.find("cannot be created"), std::string::npos) << o.detail;
+  EXPECT_EQ(Entries().size(), 6u);
+}
+
+TEST_F(RinexJoinTest, ExistingOutputsAreReplacedOnSuccess) {
+  const Lines files = MakeThree();
+  WriteFile(Out(), "old observations\n");
+  WriteFile(OutNav(), "old navigation\n");
+  ASSERT_EQ(Run(files, Out()).status, JOIN_DONE);
+  EXPECT_EQ(DataLines(ReadFile(Out())).size(), 3 * DataLines(ReadFile(files[0])).size());
+  EXPECT_NE(ReadFile(OutNav()), "old navigation\n");
+}
+
+TEST_F(RinexJoinTest, LinesAreCopiedByteForByteWithOnlyTheirEndsChanged) {
+  RinexGenOptions crlf = FollowingFile(m_base, 30.0);
+  crlf.crlf = true;
+  const std::string a = Make("a.05o", m_base);
+  const std::string b = Make("b.05o", crlf);
+  // Odd lines at the end of a: NUL bytes, a lone CR, a 150-character line,
+  // and no newline after the last line.
+  const std::string odd = std::string("  nul\0byte\0", 11) + "\n" + "lone\rcr\n" + std::string(150, 'w') + "\n" + "last";
+  WriteFile(a, ReadFile(a) + odd);
+  ASSERT_EQ(Run({b, a}, Out()).status, JOIN_DONE);
+  const std::string joined = ReadFile(Out());
+  const std::string expectedOdd = std::string("  nul\0byte\0", 11) + "\r\n" + "lone\rcr\r\n" + std::string(150, 'w') + "\r\n" + "last\r\n";
+  const Lines bData = DataLines(ReadFile(b));
+  EXPECT_NE(joined.find(expectedOdd + bData.front() + "\r\n"), std::string::npos);
+  EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(a)), bData}));
+  EXPECT_TRUE(EveryLineEndsWithCrLf(joined));
+}
+
+TEST_F(RinexJoinTest, HeaderKeepsTheSystemAndEveryObservationType) {
+  RinexGenOptions o = m_base;
+  o.system = 'M';
+  o.satellites = 14;
+  o.types = {"C1", "L1", "D1", "S1", "P1", "P2", "L2", "D2", "S2", "C2", "L5"};
+  const Lines files = {Make("a.05o", o), Make("b.05o", FollowingFile(o, 30.0))};
+  ASSERT_EQ(Run(files, Out()).status, JOIN_DONE);
+  const std::string joined = ReadFile(Out());
+  EXPECT_EQ(joined[40], 'M');
+  EXPECT_NE(joined.find("    11    C1    L1    D1    S1    P1    P2    L2    D2    S2# / TYPES OF OBSERV \r\n"
+                        "          C2    L5                                          # / TYPES OF OBSERV \r\n"),
+            std::string::npos);
+  GPSRinexObsFile out(Out());
+  std::unique_ptr<RinexObsHeader> header = out.ReadObsHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->m_obsTypes, o.types);
+  EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1]))}));
+}
+
+TEST_F(RinexJoinTest, SingleInputIsWrittenUnderARebuiltHeader) {
+  const std::string a = Make("a.05o", m_base);
+  const Outcome o = Run({a}, Out());
+  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+  const std::string joined = ReadFile(Out());
+  EXPECT_EQ(DataLines(joined), DataLines(ReadFile(a)));
+  EXPECT_EQ(joined.find("COMMENT             \r\n"), 3 * 82 - 22);  // the writer's own blank comment, line 3
+  EXPECT_EQ(joined.find("generated test data"), std::string::npos);  // input header lines are not copied
+}
+
+TEST_F(RinexJoinTest, InputWhoseHeaderEndsWithABlankLineGivesNoDataLines) {
+  const Lines files = MakeThree();
+  std::string text = ReadFile(files[1]);
+  const size_t end = text.find("END OF HEADER");
+  ASSERT_NE(end, std::string::npos);
+  text.replace(end, 13, std::string(13, ' '));
+  WriteFile(files[1], text);
+  const Outcome o = Run(files, Out());
+  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+  EXPECT_EQ(o.notices, (Lines{"b.05o has no END OF HEADER line: none of its data lines were copied"}));
+  EXPECT_EQ(DataLines(ReadFile(Out())), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[2]))}));
+}
+
+TEST_F(RinexJoinTest, InputsWithoutTimeOfLastObsAreScannedAndJoined) {
+  RinexGenOptions o = m_base;
+  o.timeOfLastObs = false;
+  o.timeOfFirstObs = false;
+  o.interval = 1.0;
+  o.epochs = 3000;  // over a megabyte each: several read blocks
+  o.satellites = 10;
+  const Lines files = {Make("a.05o", o), Make("b.05o", FollowingFile(o, 1.0))};
+  const Outcome out = Run({files[1], files[0]}, Out(), 1);
+  ASSERT_EQ(out.status, JOIN_DONE) << out.detail;
+  EXPECT_EQ(DataLines(ReadFile(Out())), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1]))}));
+}
+
+TEST_F(RinexJoinTest, FifteenHundredOneMinuteFilesNeedOneOpenFileAtATime) {
+#if defined(__unix__) || defined(__APPLE__)
+  // Fewer open files allowed than there are inputs.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 200);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+#endif
+  RinexGenOptions o = m_base;
+  o.epochs = 2;  // 00 and 30 s: one minute a file
+  o.satellites = 4;
+  Lines files;
+  for (int i = 0; i < 1500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "s%04d.05o", i);
+    files.push_back(Make(name, o, i % 100 == 0));
+    o = FollowingFile(o, 30.0);
+  }
+  Lines expected;
+  for (const std::string& f : files) {
+    const Lines data = DataLines(ReadFile(f));
+    expected.insert(expected.end(), data.begin(), data.end());
+  }
+  std::reverse(files.begin(), files.end());
+  const Outcome out = Run(files, Out());
+#if defined(__unix__) || defined(__APPLE__)
+  setrlimit(RLIMIT_NOFILE, &saved);
+#endif
+  ASSERT_EQ(out.status, JOIN_DONE) << out.detail;
+  EXPECT_EQ(DataLines(ReadFile(Out())), expected);
+  EXPECT_EQ(out.notices.size(), 1485u);  // the missing navigation files
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+#include "rinex/rinex_obs_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+#include "tools/rinex_gen.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Lines = std::vector<std::string>;
+
+// A header line: fields in columns 1-60, label from column 61.
+std::string L(const std::string& fields, const std::string& label) {
+  std::string line = fields;
+  line.resize(60, ' ');
+  return line + label + std::string(label.size() < 20 ? 20 - label.size() : 0, ' ');
+}
+
+Lines BaseHeader() {
+  return {
+      L("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE"),
+      L("teqc                GSI                 20050404", "PGM / RUN BY / DATE"),
+      L("a comment with G 06  1  1  0  0  0.0", "COMMENT"),
+      L("0759", "MARKER NAME"),
+      L("00000               TRIMBLE 5700        1.24", "REC # / TYPE / VERS"),
+      L(" -3976219.5082  3382372.5671  3652512.9849", "APPROX POSITION XYZ"),
+      L("     4    L1    C1    L2    P2", "# / TYPES OF OBSERV"),
+      L("    30.000", "INTERVAL"),
+      L("  2005     4     2     0     0    0.0000000     GPS", "TIME OF FIRST OBS"),
+      L("  2005     4     2     0    59   30.0000000     GPS", "TIME OF LAST OBS"),
+      L("", "END OF HEADER"),
+  };
+}
+
+// Epoch lines of 2005-04-02 at the given times "hh mm ss".
+Lines Epochs(const std::vector<std::string>& times) {
+  Lines lines;
+  for (const std::string& t : times) {
+    lines.push_back(" 05  4  2 " + t + ".0000000  0  2G 3G 7");
+    lines.push_back("  24767686.375    55923622.1601   24767684.822    43647388.2421");
+    lines.push_back("  24361933.475     -691177.8981   24361930.599     -537007.1401");
+  }
+  return lines;
+}
+
+// lines without the one labelled label, or with it replaced by replacement.
+Lines Edit(Lines lines, const std::string& label, const std::string& replacement = "") {
+  for (auto it = lines.begin(); it != lines.end(); ++it) {
+    if (it->size() >= 60 && it->compare(60, label.size(), label) == 0) {
+      if (replacement.empty()) lines.erase(it);
+      else *it = replacement;
+      return lines;
+    }
+  }
+  ADD_FAILURE() << "no line labelled " << label;
+  return lines;
+}
+
+std::string Join(const Lines& header, const Lines& data = {}, const char* eol = "\n") {
+  std::string text;
+  for (const auto& l : header) text += l + eol;
+  for (const auto& l : data) text += l + eol;
+  return text;
+}
+
+struct Read {
+  std::unique_ptr<RinexObsHeader> header;
+  int status = 0;
+  bool valid = false;
+  std::string reason;
+  GPSTime first, last;
+  int interval = 0;
+};
+
+Read ReadText(const std::string& text) {
+  TempDir dir;
+  const std::string path = dir.File("site0920.05o");
+  WriteFile(path, text);
+  GPSRinexObsFile file(path);
+  Read r;
+  r.header = file.ReadObsHeader();
+  r.status = file.GetStatus();
+  r.valid = file.IsValid();
+  r.reason = file.GetRejectReason();
+  r.first = file.GetFirstObs();
+  r.last = file.GetLastObs();
+  r.interval = file.GetInterval();
+  return r;
+}
+
+void ExpectTime(const RinexTime& t, int y, int mo, int d, int h, int mi, double s) {
+  EXPECT_EQ(t.m_nYear, y);
+  EXPECT_EQ(t.m_nMonth, mo);
+  EXPECT_EQ(t.m_nDay, d);
+  EXPECT_EQ(t.m_nHour, h);
+  EXPECT_EQ(t.m_nMinute, mi);
+  EXPECT_DOUBLE_EQ(t.m_fSecond, s);
+}
+
+TEST(RinexObsFileTest, AcceptsAFullHeaderWithoutReadingTheData) {
+  // The data hold an epoch of 2006: it must not replace the stated last time.
+  Lines data = Epochs({" 0  0  0"});
+  data.push_back(" 06  1  1  0  0  0.0000000  0  2G 3G 7");
+  const Read r = ReadText(Join(BaseHeader(), data));
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  EXPECT_EQ(r.status, OBS_HEADER_ACCEPTED);
+  EXPECT_TRUE(r.valid);
+  EXPECT_EQ(r.reason, "");
+  const RinexObsHeader& h = *r.header;
+  EXPECT_EQ(h.m_nVersion, 2);
+  EXPECT_EQ(h.m_cSatSystem, 'G');
+  EXPECT_EQ(h.m_strProgram, "teqc                ");
+  EXPECT_EQ(h.m_strRunBy, "GSI                 ");
+  EXPECT_EQ(h.m_strMarkerName, "0759" + std::string(56, ' '));
+  EXPECT_EQ(h.m_strReceiverType, "TRIMBLE 5700        ");
+  EXPECT_EQ(h.m_strReceiverVersion, "1.24                ");
+  EXPECT_DOUBLE_EQ(h.m_fApproxX, -3976219.5082);
+  EXPECT_DOUBLE_EQ(h.m_fApproxZ, 3652512.9849);
+  EXPECT_EQ(h.m_nNumObsTypes, 4);
+  EXPECT_EQ(h.m_obsTypes, (std::vector<std::string>{"L1", "C1", "L2", "P2"}));
+  EXPECT_EQ(h.m_nCapability, 6);
+  EXPECT_EQ(h.m_nInterval, 30);
+  ExpectTime(h.m_firstObs, 2005, 4, 2, 0, 0, 0.0);
+  ExpectTime(h.m_lastObs, 2005, 4, 2, 0, 59, 30.0);
+  EXPECT_TRUE(r.first == GPSTime(2005, 4, 2, 0, 0, 0.0));
+  EXPECT_TRUE(r.last == GPSTime(2005, 4, 2, 0, 59, 30.0));
+  EXPECT_EQ(r.interval, 30);
+}
+
+TEST(RinexObsFileTest, TakesMissingTimesFromTheFirstAndLastEpochLines) {
+  Lines header = Edit(Edit(BaseHeader(), "TIME OF FIRST OBS"), "TIME OF LAST OBS");
+  const Read both = ReadText(Join(header, Epochs({" 1  0  0", " 1  0 30", " 1  1  0.005"})));
+  ASSERT_NE(both.header, nullptr) << both.reason;
+  ExpectTime(both.header->m_firstObs, 2005, 4, 2, 1, 0, 0.0);
+  ExpectTime(both.header->m_lastObs, 2005, 4, 2, 1, 1, 0.005);
+  EXPECT_TRUE(both.last == GPSTime(2005, 4, 2, 1, 1, 0.005));
+
+  // A stated first time is kept; only the last comes from the data.
+  header = Edit(BaseHeader(), "TIME OF LAST OBS");
+  const Read last = ReadText(Join(header, Epochs({" 1  0  0", " 1  0 30"})));
+  ASSERT_NE(last.header, nullptr) << last.reason;
+  ExpectTime(last.header->m_firstObs, 2005, 4, 2, 0, 0, 0.0);
+  ExpectTime(last.header->m_lastObs, 2005, 4, 2, 1, 0, 30.0);
+}
+
+TEST(RinexObsFileTest, TwoDigitEpochYearsPivotAt80) {
+  const Lines header = Edit(Edit(BaseHeader(), "TIME OF FIRST OBS"), "TIME OF LAST OBS");
+  const std::vector<std::pair<const char*, int>> cases = {{"80", 2080}, {"81", 1981}, {"00", 2000}, {"99", 1999}};
+  for (const auto& c : cases) {
+    const Read r = ReadText(Join(header, {" " + std::string(c.first) + "  4  2  0  0  0.0000000  0  1G 3"}));
+    ASSERT_NE(r.header, nullptr) << c.first;
+    EXPECT_EQ(r.header->m_firstObs.m_nYear, c.second) << c.first;
+  }
+}
+
+TEST(RinexObsFileTest, DataScanRecognisesEpochLinesWithAndWithoutSatelliteLetters) {
+  const Lines header = Edit(BaseHeader(), "TIME OF LAST OBS");
+  struct Case {
+    const char* name;
+    std::string lastLine;
+    int expectedMinute;  // minute of the last observation
+  };
+  const std::vector<Case> cases = {
+      {"letters", " 05  4  2  2  7  0.0000000  0  2G 3G 7", 7},
+      {"blanks instead of letters", " 05  4  2  2  8  0.0000000  0  2  3  7", 8},
+      {"a zero satellite number is no epoch line", " 05  4  2  2  9  0.0000000  0  2  3  0", 0},
+      {"satellite continuation line keeps the epoch", "                                G24G12G20", 0},
+      {"a NUL ends the text", std::string("\0 05  4  2  2  9  0.0000000  0  1G 3", 36), 0},
+      // Passes the satellite test but reads as year 24767686: not an epoch.
+      {"data line that looks like an epoch line", "  24767686.375    55923622.1601   24767684.822    43647388.2421", 0},
+  };
+  for (const Case& c : cases) {
+    Lines data = {" 05  4  2  2  0  0.0000000  0  1G 3", "  24767686.375"};
+    data.push_back(c.lastLine);
+    const Read r = ReadText(Join(header, data));
+    ASSERT_NE(r.header, nullptr) << c.name;
+    EXPECT_EQ(r.header->m_lastObs.m_nHour, 2) << c.name;
+    EXPECT_EQ(r.header->m_lastObs.m_nMinute, c.expectedMinute) << c.name;
+  }
+}
+
+TEST(RinexObsFileTest, IsEpochLineNeedsAPositiveCountAndThatManyPositiveSatellites) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {" 05  4  2  0  0  0.0000000  0  3  3  7  8", true},
+      {" 05  4  2  0  0  0.0000000  0  3  3  7", false},  // third satellite missing
+      {" 05  4  2  0  0  0.0000000  0  0", false},
+      {"  55923622.160    24767686.375    43647388.2424   24767684.8224", false},
+      // A data line with a flag in column 31 and a large third value passes.
+      {"  24767686.375    55923622.1601   24767684.822    43647388.2421", true},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GPSRinexObsFile::IsEpochLine(c.first.data(), c.first.size()), c.second) << c.first;
+}
+
+TEST(RinexObsFileTest, SatelliteContinuationLinesDoNotDisturbTheLastEpoch) {
+  RinexGenOptions o;
+  o.satellites = 14;  // each epoch line has a continuation line of G satellites
+  o.timeOfLastObs = false;
+  o.epochs = 5;
+  const Read r = ReadText(MakeRinexObs(o));
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  ExpectTime(r.header->m_lastObs, 2005, 4, 2, 0, 2, 0.0);
+}
+
+struct RejectCase {
+  const char* name;
+  std::string text;
+  const char* reason;
+};
+
+TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
+  const Lines base = BaseHeader();
+  const Lines data = Epochs({" 0  0  0"});
+  const std::string interval = L("    30.000", "INTERVAL");
+  Lines typesFirst = Edit(base, "INTERVAL");
+  typesFirst.insert(typesFirst.end() - 1, interval);  // INTERVAL after the types line
+  const std::vector<RejectCase> cases = {
+      {"no interval line", Join(Edit(base, "INTERVAL"), data), "no interval"},
+      {"half a second", Join(Edit(base, "INTERVAL", L("     0.500", "INTERVAL")), data), "no interval"},
+      {"x and z zero", Join(Edit(base, "APPROX POSITION XYZ", L("        0.0000        5.0000        0.0000", "APPROX POSITION XYZ")), data), "no position"},
+      {"no first time, no epochs", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS")), "no time of first observation"},
+      {"no last time, no epochs", Join(Edit(base, "TIME OF LAST OBS")), "no time of last observation"},
+      {"lower-case label", Join(Edit(typesFirst, "INTERVAL", L("    30.000", "interval")), data), "unknown label \"interval\""},
+      {"no usable types", Join(Edit(typesFirst, "# / TYPES OF OBSERV", L("     2    D1    S1", "# / TYPES OF OBSERV")), data), "no usable observation types"},
+      {"60-character line ends the header", Join(Edit(base, "MARKER NAME", std::string(60, 'x')), data), "no interval"},
+      {"120-character line ends the header", Join(Edit(base, "MARKER NAME", L("0759", "MARKER NAME") + std::string(40, ' ')), data), "no interval"},
+      {"navigation file", Join(Edit(base, "RINEX VERSION / TYPE", L("     2.11           N: GPS NAV DATA     R", "RINEX VERSION / TYPE")), data), "not a RINEX observation file"},
+      {"first line shorter than 21", "     2.11\n", "not a RINEX observation file"},
+      {"empty file", "", "not a RINEX observation file"},
+  };
+  for (const RejectCase& c : cases) {
+    const Read r = ReadText(c.text);
+    EXPECT_EQ(r.header, nullptr) << c.name;
+    EXPECT_EQ(r.status, OBS_HEADER_NOT_ACCEPTED) << c.name;
+    EXPECT_FALSE(r.valid) << c.name;
+    EXPECT_EQ(r.reason, c.reason) << c.name;
+  }
+}
+
+TEST(RinexObsFileTest, MissingFileCannotBeOpened) {
+  TempDir dir;
+  GPSRinexObsFile file(dir.File("missing.05o"));
+  EXPECT_FALSE(file.CheckHeader());
+  EXPECT_EQ(file.GetStatus(), OBS_HEADER_NOT_ACCEPTED);
+  EXPECT_EQ(file.GetRejectReason(), "cannot be opened");
+}
+
+TEST(RinexObsFileTest, AcceptanceNeedsXOrZAndAWholeSecondInterval) {
+  const Lines base = BaseHeader();
+  const std::vector<std::pair<std::string, std::string>> accepted = {
+      {"APPROX POSITION XYZ", L("        0.0000        0.0000        5.0000", "APPROX POSITION XYZ")},
+      {"APPROX POSITION XYZ", L("        5.0000        0.0000        0.0000", "APPROX POSITION XYZ")},
+      {"INTERVAL", L("    30.000", "INTERVAL")},
+      {"INTERVAL", L("     1", "INTERVAL")},
+  };
+  for (const auto& c : accepted) {
+    const Read r = ReadText(Join(Edit(base, c.first, c.second)));
+    EXPECT_NE(r.header, nullptr) << c.second << ": " << r.reason;
+  }
+  // An unknown label after everything needed stops the parse but not the file.
+  Lines late = base;
+  late.insert(late.end() - 1, L("G    3", "SYS / # / OBS TYPES"));
+  EXPECT_NE(ReadText(Join(late)).header, nullptr);
+}
+
+TEST(RinexObsFileTest, ReceiverTypeLosesLeadingBlanksOnly) {
+  const Read r = ReadText(Join(Edit(BaseHeader(), "REC # / TYPE / VERS",
+                                    L("00000                  TRIMBLE 5700     1.24", "REC # / TYPE / VERS"))));
+  ASSERT_NE(r.header, nullptr);
+  EXPECT_EQ(r.header->m_strReceiverType, "TRIMBLE 5700     ");
+  EXPECT_EQ(r.header->m_strReceiverNumber, "00000               ");
+}
+
+TEST(RinexObsFileTest, VersionLineGivesIntegerVersionAndSystem) {
+  const Read r = ReadText(Join(Edit(BaseHeader(), "RINEX VERSION / TYPE",
+                                    L("     2.10           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE"))));
+  ASSERT_NE(r.header, nullptr);
+  EXPECT_EQ(r.header->m_nVersion, 2);
+  EXPECT_EQ(r.header->m_cSatSystem, 'M');
+}
+
+TEST(RinexObsFileTest, TypesListKeepsEveryTypeAcrossContinuationLines) {
+  struct Case {
+    const char* name;
+    Lines typeLines;
+    std::vector<std::string> types;
+    int capability;
+  };
+  const std::vector<Case> cases = {
+      {"ten types", {L("    10    C1    L1    D1    S1    P1    P2    L2    D2    S2", "# / TYPES OF OBSERV"), L("          C2", "# / TYPES OF OBSERV")},
+       {"C1", "L1", "D1", "S1", "P1", "P2", "L2", "D2", "S2", "C2"}, 3},
+      {"usable type on the continuation line", {L("    10    S1    S2    D1    D2    T1    T2    S1    S2    D1", "# / TYPES OF OBSERV"), L("          L1", "# / TYPES OF OBSERV")},
+       {"S1", "S2", "D1", "D2", "T1", "T2", "S1", "S2", "D1", "L1"}, 1},
+      {"unknown names kept", {L("     3    L1    L2    S1", "# / TYPES OF OBSERV")}, {"L1", "L2", "S1"}, 2},
+      {"L1 L2 P2", {L("     3    L1    L2    P2", "# / TYPES OF OBSERV")}, {"L1", "L2", "P2"}, 6},
+      {"L1 C1", {L("     2    L1    C1", "# / TYPES OF OBSERV")}, {"L1", "C1"}, 1},
+      {"C1 P2", {L("     2    C1    P2", "# / TYPES OF OBSERV")}, {"C1", "P2"}, 6},
+      {"lower-case names", {L("     4    l1    l2    p1    p2", "# / TYPES OF OBSERV")}, {"l1", "l2", "p1", "p2"}, 3},
+      {"C1 only", {L("     1    C1", "# / TYPES OF OBSERV")}, {"C1"}, 4},
+  };
+  for (const Case& c : cases) {
+    Lines header = Edit(BaseHeader(), "# / TYPES OF OBSERV");
+    header.insert(header.begin() + 5, c.typeLines.begin(), c.typeLines.end());
+    const Read r = ReadText(Join(header));
+    ASSERT_NE(r.header, nullptr) << c.name << ": " << r.reason;
+    EXPECT_EQ(r.header->m_obsTypes, c.types) << c.name;
+    EXPECT_EQ(r.header->m_nNumObsTypes, static_cast<int>(c.types.size())) << c.name;
+    EXPECT_EQ(r.header->m_nCapability, c.capability) << c.name;
+  }
+}
+
+TEST(RinexObsFileTest, ObservationTypeCodesAndCapabilities) {
+  const std::vector<std::pair<const char*, int>> codes = {
+      {"L1", 1}, {"l2", 2}, {"C1", 3}, {"C2", 4}, {"P1", 5}, {"P2", 6}, {"D1", 7}, {"D2", 8},
+      {"T1", 9}, {"T2", 10}, {"PR", 1}, {"TD", 2}, {"HR", 3}, {"ZW", 4}, {"S1", 0}, {"L5", 0}, {"", 0}};
+  for (const auto& c : codes) EXPECT_EQ(ObsTypeCode(c.first), c.second) << c.first;
+  auto seen = [](std::initializer_list<int> list) {
+    unsigned bits = 0;
+    for (int code : list) bits |= 1u << code;
+    return bits;
+  };
+  EXPECT_EQ(CapabilityFromCodes(seen({OBS_CODE_P1, OBS_CODE_P2, OBS_CODE_L1})), 3);
+  EXPECT_EQ(CapabilityFromCodes(seen({OBS_CODE_C2, OBS_CODE_L1})), 6);
+  EXPECT_EQ(CapabilityFromCodes(seen({OBS_CODE_P1, OBS_CODE_L2})), 5);
+  EXPECT_EQ(CapabilityFromCodes(seen({})), 0);
+}
+
+TEST(RinexObsFileTest, NulBytesInHeaderLinesReadAsBlanks) {
+  std::string marker = L("0759", "MARKER NAME");
+  marker[10] = '\0';
+  const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker)));
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  EXPECT_EQ(r.header->m_strMarkerName, "0759" + std::string(56, ' '));
+}
+
+TEST(RinexObsFileTest, CrLfFileReadsLikeLfFile) {
+  const Lines header = Edit(BaseHeader(), "TIME OF LAST OBS");
+  const Read lf = ReadText(Join(header, Epochs({" 0  0  0", " 0 59 30"}), "\n"));
+  const Read crlf = ReadText(Join(header, Epochs({" 0  0  0", " 0 59 30"}), "\r\n"));
+  ASSERT_NE(lf.header, nullptr);
+  ASSERT_NE(crlf.header, nullptr);
+  EXPECT_EQ(crlf.header->m_strReceiverVersion, lf.header->m_strReceiverVersion);
+  EXPECT_EQ(crlf.header->m_obsTypes, lf.header->m_obsTypes);
+  ExpectTime(crlf.header->m_lastObs, 2005, 4, 2, 0, 59, 30.0);
+}
+
+TEST(RinexObsFileTest, ResetIntervalClearsTheInterval) {
+  TempDir dir;
+  const std::string path = dir.File("a.05o");
+  WriteFile(path, Join(BaseHeader()));
+  GPSRinexObsFile file(path);
+  EXPECT_EQ(file.GetStatus(), OBS_HEADER_NOT_ACCEPTED);
+  EXPECT_FALSE(file.IsValid());
+  ASSERT_TRUE(file.CheckHeader());
+  EXPECT_EQ(file.GetInterval(), 30);
+  EXPECT_EQ(file.ResetInterval(), 0);
+  EXPECT_EQ(file.GetInterval(), 0);
+}
+
+}  // namespace
