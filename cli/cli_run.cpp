@@ -1,0 +1,164 @@
+#include "cli/cli_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "bfile/bfile_join.h"
+#include "bfile/efile.h"
+#include "cli/cli_terminal.h"
+#include "gps/gps_path.h"
+#include "job/join_job.h"
+#include "job/join_messages.h"
+#include "job/join_status.h"
+#include "rinex/nav_file.h"
+#include "rinex/rinex_join.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* KindName(FileKind kind) { return kind == FileKind::kRinex ? "a RINEX observation file" : "a B-file"; }
+
+// Decides the file type of the whole join from the inputs' content. Returns
+// false after printing the reason when the inputs are of no known kind or of
+// mixed kinds.
+bool ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
+  std::string firstFile;
+  kind = FileKind::kAuto;
+  for (const auto& input : inputs) {
+    FileKind k = DetectKind(input);
+    if (k == FileKind::kAuto) {
+      std::fprintf(stderr, "splicer-cli: %s is neither a RINEX observation file nor a B-file (use --type)\n",
+                   input.c_str());
+      return false;
+    }
+    if (kind == FileKind::kAuto) {
+      kind = k;
+      firstFile = input;
+    } else if (k != kind) {
+      std::fprintf(stderr, "splicer-cli: mixed file types: %s is %s, %s is %s\n", firstFile.c_str(),
+                   KindName(kind), input.c_str(), KindName(k));
+      return false;
+    }
+  }
+  return true;
+}
+
+int64_t TotalSize(const std::vector<std::string>& inputs) {
+  int64_t total = 0;
+  for (const auto& input : inputs) {
+    std::error_code ec;
+    auto size = fs::file_size(NativePath(input), ec);
+    if (!ec) total += static_cast<int64_t>(size);
+  }
+  return total;
+}
+
+// Polls the job until it ends, drawing a progress bar on a terminal.
+void WaitForJob(JoinJob& job, int64_t totalBytes, bool showProgress) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  ProgressBar bar(showProgress);
+  while (job.GetStatus() == JOIN_RUNNING) {
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    bar.Show(job.GetProgress(), totalBytes, seconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (job.GetStatus() == JOIN_DONE) {
+    bar.Show(1.0f, totalBytes, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  bar.Finish();
+}
+
+}  // namespace
+
+FileKind DetectKind(const std::string& path) {
+  std::ifstream in(NativePath(path), std::ios::binary);
+  if (!in) return FileKind::kAuto;
+  char head[256] = {};
+  in.read(head, sizeof head - 1);
+  std::string first(head, static_cast<size_t>(in.gcount()));
+  if (first.size() >= 7) {
+    bool tagged = true;
+    const char* tag = "version";
+    for (int i = 0; i < 7; ++i) {
+      if (std::tolower(static_cast<unsigned char>(first[static_cast<size_t>(i)])) != tag[i]) tagged = false;
+    }
+    if (tagged) return FileKind::kBFile;
+  }
+  first = first.substr(0, first.find('\n'));
+  if (first.find("RINEX VERSION / TYPE") != std::string::npos) return FileKind::kRinex;
+  return FileKind::kAuto;
+}
+
+std::string DefaultOutputName(const std::string& firstInput, bool rinex) {
+  size_t dot = firstInput.rfind('.');
+  std::string base = dot == std::string::npos ? std::string() : firstInput.substr(0, dot);
+  return base + (rinex ? ".NUO" : ".NEW");
+}
+
+int RunJoin(const CliOptions& options) {
+  // Inputs in the order given; a repeated path (ignoring case) is dropped.
+  std::vector<std::string> files;
+  for (const auto& input : options.inputs) {
+    bool seen = false;
+    for (const auto& f : files) seen = seen || EqualsIgnoringCase(f, input);
+    if (seen) {
+      std::fprintf(stderr, "%s %s\n", kMsgAlreadyInList, input.c_str());
+      continue;
+    }
+    files.push_back(input);
+  }
+  if (files.size() < 2) {
+    std::fprintf(stderr, "%s\n", kMsgFewerThanTwo);
+    return EXIT_USAGE;
+  }
+
+  FileKind kind = options.kind;
+  if (kind == FileKind::kAuto && !ResolveKind(files, kind)) return EXIT_USAGE;
+  const bool rinex = kind == FileKind::kRinex;
+
+  JoinJob job(JoinBFiles, JoinRinexFiles);
+  job.m_bRinex = rinex;
+  job.m_strOutput = options.output.empty() ? DefaultOutputName(files.front(), rinex) : options.output;
+  job.m_nMaxGap = static_cast<int>(options.maxGap);
+  job.m_pFiles = &files;
+
+  if (!options.force) {
+    const std::string companion = rinex ? NavFileName(job.m_strOutput) : OutputEFilePath(job.m_strOutput);
+    for (const auto& out : {job.m_strOutput, companion}) {
+      std::error_code ec;
+      if (fs::exists(NativePath(out), ec)) {
+        std::fprintf(stderr, "splicer-cli: %s exists; use --force to replace it\n", out.c_str());
+        return EXIT_USAGE;
+      }
+    }
+  }
+
+  job.SetStatus(JOIN_RUNNING);
+  job.SetProgress(0.0f);
+  job.Start(false);
+  WaitForJob(job, TotalSize(files), !options.quiet && IsTerminal(stderr));
+
+  const int status = job.GetStatus();
+  for (const auto& notice : job.GetNotices()) std::fprintf(stderr, "splicer-cli: %s\n", notice.c_str());
+  if (status == JOIN_DONE) {
+    if (!options.quiet) {
+      const JoinJob::Summary& s = job.GetSummary();
+      std::string outputs;
+      for (const auto& o : s.outputs) outputs += (outputs.empty() ? "" : ", ") + o;
+      std::printf("Joined %d files, first observation %s, last observation %s: %s\n", s.nFiles,
+                  s.strFirstObs.c_str(), s.strLastObs.c_str(), outputs.c_str());
+    }
+    return EXIT_JOINED;
+  }
+  std::string message = JoinStatusMessage(status, static_cast<unsigned>(options.maxGap));
+  if (message.empty()) message = "The join ended with status " + std::to_string(status);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (!job.GetDetail().empty()) std::fprintf(stderr, "%s\n", job.GetDetail().c_str());
+  return status;
+}

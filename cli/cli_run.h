@@ -1,0 +1,37 @@
+// The command line's join: options in, a JoinJob run, an exit status out.
+#ifndef SPLICER_CLI_CLI_RUN_H
+#define SPLICER_CLI_CLI_RUN_H
+
+#include <string>
+#include <vector>
+
+enum {
+  EXIT_JOINED = 0,
+  EXIT_USAGE = 64  // wrong usage; a refused or failed join exits with its JoinStatus
+};
+
+enum class FileKind { kAuto, kRinex, kBFile };
+
+struct CliOptions {
+  std::vector<std::string> inputs;  // in the order given
+  std::string output;               // empty: the default name
+  FileKind kind = FileKind::kAuto;
+  long long maxGap = 120;           // seconds
+  bool force = false;
+  bool quiet = false;
+};
+
+// Runs one join as the options say, printing to standard output and error.
+// Returns the process exit status.
+int RunJoin(const CliOptions& options);
+
+// The kind of file by its first bytes: a RINEX observation file's first line
+// carries "RINEX VERSION / TYPE"; a B-file starts with "Version" in any
+// letter case. kAuto when neither, or when the file cannot be read.
+FileKind DetectKind(const std::string& path);
+
+// The default output: path cut before its last "." (nothing when it has
+// none), then ".NUO" for RINEX or ".NEW" for B-files.
+std::string DefaultOutputName(const std::string& firstInput, bool rinex);
+
+#endif  // SPLICER_CLI_CLI_RUN_H

@@ -1,0 +1,238 @@
+// The command line, run as a separate process: exit statuses, messages and
+// what it leaves on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+#include "tools/bfile_gen.h"
+#include "tools/rinex_gen.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::InputGuard;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command = "\"" SPLICER_CLI_PATH "\"";
+  for (const auto& a : args) command += " \"" + a + "\"";
+  const std::string out = dir.File("cli.out"), err = dir.File("cli.err");
+  command += " >\"" + out + "\" 2>\"" + err + "\" </dev/null";
+  int raw = std::system(command.c_str());
+  CliResult r;
+#ifdef _WIN32
+  r.status = raw;
+#else
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  return r;
+}
+
+// Three consecutive 10-minute RINEX pieces at 30 s, named a.05o, b.05o, c.05o.
+std::vector<std::string> WriteRinexPieces(const TempDir& dir, std::vector<RinexGenOptions>* optionsOut = nullptr) {
+  RinexGenOptions o;
+  o.epochs = 20;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) o = FollowingFile(o, o.interval);
+    std::string obs = dir.File(std::string(1, static_cast<char>('a' + i)) + ".05o");
+    EXPECT_TRUE(WriteRinexObs(obs, o));
+    EXPECT_TRUE(WriteRinexNav(obs.substr(0, obs.size() - 1) + "n", o));
+    paths.push_back(obs);
+    if (optionsOut) optionsOut->push_back(o);
+  }
+  return paths;
+}
+
+std::vector<std::string> WriteBPieces(const TempDir& dir, const bfile_gen::GenHeader& second = {}) {
+  bfile_gen::SetOptions set;
+  set.folder = dir.Path();
+  set.files = 1;
+  set.epochsPerFile = 10;
+  set.maxSats = 4;
+  std::vector<bfile_gen::GenFile> first, next;
+  std::string error;
+  EXPECT_TRUE(bfile_gen::WriteSet(set, &first, &error)) << error;
+  set.header = second;
+  set.site = "SITF";
+  set.startSecondsOfWeek += 10;
+  EXPECT_TRUE(bfile_gen::WriteSet(set, &next, &error)) << error;
+  return {next[0].bPath, first[0].bPath};
+}
+
+TEST(CliUsageTest, WrongUsageExits64WithAReason) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  WriteFile(dir.File("notes.txt"), "hello\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{pieces[0]}, "There are fewer than two files in the list, cannot join"},
+      {{pieces[0], dir.Path() + "/A.05O"}, "There are fewer than two files in the list, cannot join"},
+      {{"-t", "gps", pieces[0], pieces[1]}, "--type"},
+      {{"-g", "-1", pieces[0], pieces[1]}, "--max-gap"},
+      {{"-g", "1.5", pieces[0], pieces[1]}, "--max-gap"},
+      {{pieces[0], dir.File("notes.txt")}, "notes.txt is neither a RINEX observation file nor a B-file"},
+      {{"--bogus", pieces[0], pieces[1]}, "bogus"},
+  };
+  for (const auto& c : cases) {
+    CliResult r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, 64) << c.says;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_FALSE(FileExists(dir.File("a.NUO")));
+}
+
+TEST(CliUsageTest, HelpAndVersionExitZero) {
+  TempDir dir;
+  EXPECT_EQ(RunCli(dir, {"--help"}).status, 0);
+  CliResult v = RunCli(dir, {"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_NE(v.out.find("splicer-cli"), std::string::npos);
+}
+
+TEST(CliUsageTest, MixedTypesAreRefusedNamingBothFiles) {
+  TempDir dir;
+  auto rinex = WriteRinexPieces(dir);
+  auto b = WriteBPieces(dir);
+  CliResult r = RunCli(dir, {rinex[0], b[0]});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("mixed file types"), std::string::npos) << r.err;
+}
+
+TEST(CliJoinTest, JoinsShuffledRinexPiecesIntoTheDefaultOutput) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  InputGuard guard(pieces);
+  CliResult r = RunCli(dir, {pieces[2], pieces[0], pieces[1], dir.Path() + "/C.05O"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("File is already in the list."), std::string::npos);
+  EXPECT_NE(r.out.find("Joined 3 files"), std::string::npos) << r.out;
+  const std::string out = dir.File("c.NUO");  // first input cut before its last dot
+  ASSERT_TRUE(FileExists(out));
+  EXPECT_TRUE(FileExists(dir.File("c.NUN")));
+  std::vector<std::string> expected;
+  for (const auto& p : pieces)
+    for (const auto& line : DataLines(ReadFile(p))) expected.push_back(line);
+  EXPECT_EQ(DataLines(ReadFile(out)), expected);
+  guard.ExpectUnchanged();
+}
+
+TEST(CliJoinTest, ExistingOutputNeedsForceAndIsReplacedOnlyWithIt) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  const std::string out = dir.File("day.05o");
+  WriteFile(out, "previous output\n");
+  CliResult r = RunCli(dir, {"-o", out, pieces[0], pieces[1]});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("--force"), std::string::npos);
+  EXPECT_EQ(ReadFile(out), "previous output\n");
+
+  // A refused join leaves the previous output as it was, even with --force.
+  r = RunCli(dir, {"-f", "-q", "-o", out, pieces[0], pieces[2]});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(ReadFile(out), "previous output\n");
+
+  r = RunCli(dir, {"-f", "-o", out, pieces[0], pieces[1]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(out), "previous output\n");
+  EXPECT_EQ(r.err, "") << "no progress bar when standard error is not a terminal";
+}
+
+TEST(CliJoinTest, GapRefusalPrintsTheDialogMessageAndWhichFiles) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  CliResult r = RunCli(dir, {"-g", "60", pieces[0], pieces[2]});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("Files are more than 60 seconds apart, cannot join\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.05o"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("c.05o"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dir.File("a.NUO")));
+}
+
+TEST(CliJoinTest, EveryRinexRefusalReachesItsExitStatus) {
+  struct Case {
+    const char* name;
+    int status;
+    void (*change)(RinexGenOptions&);
+  } cases[] = {
+      {"overlap", 2, [](RinexGenOptions& o) { o.minute -= 5; }},
+      {"receiver type", 4, [](RinexGenOptions& o) { o.receiverType = "ASHTECH Z-XII3"; }},
+      {"capability", 5, [](RinexGenOptions& o) { o.types = {"L1", "C1"}; }},
+      {"type list", 5, [](RinexGenOptions& o) { o.types = {"L1", "C1", "P2", "L2"}; }},
+      {"receiver version", 7, [](RinexGenOptions& o) { o.receiverVersion = "1.25"; }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    RinexGenOptions first;
+    first.epochs = 20;
+    RinexGenOptions second = FollowingFile(first, first.interval);
+    c.change(second);
+    ASSERT_TRUE(WriteRinexObs(dir.File("a.05o"), first));
+    ASSERT_TRUE(WriteRinexObs(dir.File("b.05o"), second));
+    CliResult r = RunCli(dir, {dir.File("b.05o"), dir.File("a.05o")});
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot join"), std::string::npos) << c.name;
+  }
+}
+
+TEST(CliJoinTest, NothingReadableIsAnIoError) {
+  TempDir dir;
+  WriteFile(dir.File("a.05o"), std::string(60, ' ') + "RINEX VERSION / TYPE\n");
+  WriteFile(dir.File("b.05o"), std::string(60, ' ') + "RINEX VERSION / TYPE\n");
+  CliResult r = RunCli(dir, {"-t", "rinex", dir.File("a.05o"), dir.File("b.05o")});
+  EXPECT_EQ(r.status, 9);
+  EXPECT_NE(r.err.find("An IO Error Occured. If Trimble-Rinex check for bad file Headers"), std::string::npos);
+}
+
+TEST(CliJoinTest, BFilesJoinByContentAndTheirRefusalsReachTheirStatus) {
+  {
+    TempDir dir;
+    auto b = WriteBPieces(dir);
+    InputGuard guard(b);
+    CliResult r = RunCli(dir, {"-o", dir.File("BJOIN.NEW"), b[0], b[1]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("BJOIN.NEW")));
+    EXPECT_TRUE(FileExists(dir.File("EJOIN.NEW")));
+    guard.ExpectUnchanged();
+  }
+  struct Case {
+    const char* name;
+    int status;
+    void (*change)(bfile_gen::GenHeader&);
+  } cases[] = {
+      {"receiver", 4, [](bfile_gen::GenHeader& h) { h.receiver = "RCV-A"; }},
+      {"capability", 5, [](bfile_gen::GenHeader& h) { h.capability = 2; h.measPerSat = 2; }},
+      {"nav version", 6, [](bfile_gen::GenHeader& h) { h.navVersion = "2.11"; }},
+      {"chan version", 7, [](bfile_gen::GenHeader& h) { h.chanVersion = "1.24"; }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    bfile_gen::GenHeader second;
+    c.change(second);
+    auto b = WriteBPieces(dir, second);
+    CliResult r = RunCli(dir, {"--type", "b", b[0], b[1]});
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot join"), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace
