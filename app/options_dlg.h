@@ -1,0 +1,36 @@
+// COptionsDlg: "File Join Options", where the user sets the maximum allowed
+// gap between consecutive files.
+#ifndef SPLICER_APP_OPTIONS_DLG_H
+#define SPLICER_APP_OPTIONS_DLG_H
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLineEdit;
+
+class COptionsDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit COptionsDlg(QWidget* parent = nullptr);
+
+  // Maximum allowed gap, seconds. Set it before showing the dialog; the field
+  // shows it each time the dialog opens, and OK stores the field's value here
+  // (Cancel leaves it as it was).
+  std::uint32_t m_nMaxGap = 0;
+
+ public slots:
+  // Stores the field's value and closes the dialog when the field holds an
+  // unsigned decimal integer (blanks around it allowed); otherwise says
+  // "Please enter a positive integer." and stays open on the field.
+  void accept() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLineEdit* m_pEdit;
+};
+
+#endif  // SPLICER_APP_OPTIONS_DLG_H

@@ -1,0 +1,117 @@
+// "File Join Options": its layout, and which texts its field accepts.
+#include "app/options_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdint>
+
+#include "app/dialog_units.h"
+#include "dialog_test_support.h"
+
+namespace {
+
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new dialog_test::QtEnvironment);
+
+QLineEdit* Field(QWidget* dlg) { return dlg->findChild<QLineEdit*>(QStringLiteral("control1005")); }
+QPushButton* Button(QWidget* dlg, int number) {
+  return dlg->findChild<QPushButton*>(QStringLiteral("control%1").arg(number));
+}
+
+TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
+  COptionsDlg dlg;
+  EXPECT_EQ(dlg.windowTitle(), "File Join Options");
+  const DialogUnits du(dlg.font());
+  EXPECT_EQ(dlg.size(), du.Size(210, 54));
+  ASSERT_NE(Field(&dlg), nullptr);
+  ASSERT_NE(Button(&dlg, 1), nullptr);
+  ASSERT_NE(Button(&dlg, 2), nullptr);
+  EXPECT_EQ(Button(&dlg, 1)->text(), "OK");
+  EXPECT_TRUE(Button(&dlg, 1)->isDefault());
+  EXPECT_EQ(Button(&dlg, 2)->text(), "Cancel");
+  EXPECT_EQ(Button(&dlg, 1)->geometry(), du.Rect(145, 10, 50, 14));
+  EXPECT_EQ(Button(&dlg, 2)->geometry(), du.Rect(145, 28, 50, 14));
+  EXPECT_EQ(Field(&dlg)->mapTo(&dlg, QPoint(0, 0)), du.Rect(33, 22, 23, 12).topLeft());
+  const QGroupBox* group = dlg.findChild<QGroupBox*>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->title(), "&Max allowed gap between files");
+  bool seconds = false;
+  for (const QLabel* label : dlg.findChildren<QLabel*>()) seconds = seconds || label->text() == "Seconds";
+  EXPECT_TRUE(seconds);
+}
+
+TEST(OptionsDlg, ShowsTheGapAndOkAcceptsUnsignedIntegers) {
+  const struct {
+    const char* typed;
+    std::uint32_t gap;
+  } cases[] = {{"0", 0}, {" 300 ", 300}, {"4294967295", 4294967295u}, {"120", 120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    COptionsDlg dlg;
+    dlg.m_nMaxGap = 120;
+    QString shown;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      shown = Field(modal)->text();
+      Field(modal)->setText(QString::fromUtf8(c.typed));
+      QTest::mouseClick(Button(modal, 1), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(shown, "120");
+    EXPECT_EQ(dlg.m_nMaxGap, c.gap);
+  }
+}
+
+TEST(OptionsDlg, EnterInTheFieldIsOk) {
+  COptionsDlg dlg;
+  dlg.m_nMaxGap = 120;
+  dialog_test::WhenModal([&](QWidget* modal) {
+    Field(modal)->setText(QStringLiteral("45"));
+    QTest::keyClick(Field(modal), Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_nMaxGap, 45u);
+}
+
+TEST(OptionsDlg, OtherTextsShowTheMessageAndKeepTheDialogOpen) {
+  for (const char* typed : {"-5", "abc", "", "12 seconds", "1.5", "4294967296"}) {
+    SCOPED_TRACE(typed);
+    COptionsDlg dlg;
+    dlg.m_nMaxGap = 120;
+    QString message;
+    bool stayedOpen = false;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      Field(modal)->setText(QString::fromUtf8(typed));
+      dialog_test::WhenModal([&](QWidget* box) { message = dialog_test::CloseMessageBox(box); }, modal);
+      QTest::mouseClick(Button(modal, 1), Qt::LeftButton);  // returns once the message is closed
+      stayedOpen = modal->isVisible();
+      QTest::mouseClick(Button(modal, 2), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(message, "Please enter a positive integer.");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dlg.m_nMaxGap, 120u);
+  }
+}
+
+TEST(OptionsDlg, CancelAndEscapeKeepTheValue) {
+  for (bool escape : {false, true}) {
+    COptionsDlg dlg;
+    dlg.m_nMaxGap = 300;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      Field(modal)->setText(QStringLiteral("5"));
+      if (escape)
+        QTest::keyClick(Field(modal), Qt::Key_Escape);
+      else
+        QTest::mouseClick(Button(modal, 2), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.m_nMaxGap, 300u);
+  }
+}
+
+}  // namespace
