@@ -1,0 +1,253 @@
+// splicer-bench: times splicer-cli against cat on a day of 1-second data and
+// checks the speed and memory targets. Ratios of medians measured side by
+// side, alternating, mean something on a machine whose speed drifts; single
+// timings do not.
+#include <CLI/CLI.hpp>
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "bench/bench_process.h"
+#include "tools/gen_sets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Set {
+  std::string name;
+  std::string folder;
+  std::vector<std::string> inputs;  // in time order
+  std::string output;
+  int64_t bytes = 0;
+};
+
+struct Row {
+  std::string what;
+  double sizeMB = 0;
+  double catSeconds = 0;
+  double splicerSeconds = 0;
+  double ratio = 0;
+  double target = 0;   // largest ratio allowed; 0: none
+  double rssMiB = 0;
+  bool met = true;
+};
+
+// Generates a set once; later runs find it in the cache (a "complete" marker
+// is written last).
+bool EnsureSet(Set& set, bool rinex, const RinexSetOptions& r, const BFileSetOptions& b) {
+  const std::string marker = set.folder + "/complete";
+  std::vector<std::string> written;
+  std::string error;
+  if (!fs::exists(marker)) {
+    std::fprintf(stderr, "generating %s ...\n", set.folder.c_str());
+    fs::remove_all(set.folder);
+    fs::create_directories(set.folder);
+    bool ok = rinex ? WriteRinexSet(set.folder, r, &written, &error) : WriteBFileSet(set.folder, b, &written, &error);
+    if (!ok) {
+      std::fprintf(stderr, "splicer-bench: %s\n", error.c_str());
+      return false;
+    }
+    std::ofstream(set.folder + "/inputs") << [&] {
+      std::ostringstream s;
+      for (const auto& w : written) s << w << "\n";
+      return s.str();
+    }();
+    std::ofstream(marker) << "ok\n";
+  }
+  std::ifstream list(set.folder + "/inputs");
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty()) set.inputs.push_back(line);
+  }
+  set.bytes = 0;
+  for (const auto& in : set.inputs) set.bytes += static_cast<int64_t>(fs::file_size(in));
+  return !set.inputs.empty();
+}
+
+std::vector<std::string> CatArgs(const Set& set) {
+  std::vector<std::string> args = {"cat"};
+  args.insert(args.end(), set.inputs.begin(), set.inputs.end());
+  return args;
+}
+
+std::vector<std::string> SplicerArgs(const std::string& cli, const Set& set) {
+  std::vector<std::string> args = {cli, "-q", "-f", "-o", set.output};
+  args.insert(args.end(), set.inputs.begin(), set.inputs.end());
+  return args;
+}
+
+// Alternates cat and splicer-cli runs times each, after one warm-up of each.
+bool Compare(const std::string& cli, const Set& set, int runs, double target, Row& row) {
+  const std::string catOut = set.folder + "/../cat.out";
+  RunProgram(CatArgs(set), catOut);
+  RunProgram(SplicerArgs(cli, set));
+  std::vector<double> cat, splicer;
+  double rss = 0;
+  for (int i = 0; i < runs; ++i) {
+    RunResult c = RunProgram(CatArgs(set), catOut);
+    RunResult s = RunProgram(SplicerArgs(cli, set));
+    if (!c.ok || !s.ok) {
+      std::fprintf(stderr, "splicer-bench: a run of %s failed (cat %d, splicer-cli %d)\n", set.name.c_str(),
+                   c.exitStatus, s.exitStatus);
+      return false;
+    }
+    cat.push_back(c.seconds);
+    splicer.push_back(s.seconds);
+    rss = std::max(rss, s.maxRssKiB / 1024.0);
+  }
+  fs::remove(catOut);
+  row.what = set.name;
+  row.sizeMB = set.bytes / 1e6;
+  row.catSeconds = Median(cat);
+  row.splicerSeconds = Median(splicer);
+  row.ratio = row.splicerSeconds / row.catSeconds;
+  row.target = target;
+  row.rssMiB = rss;
+  row.met = row.ratio <= target && rss <= 16.0;
+  return true;
+}
+
+std::string MachineLine() {
+  struct utsname u {};
+  uname(&u);
+  std::string cpu = "unknown CPU";
+  std::ifstream info("/proc/cpuinfo");
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      cpu = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  std::ostringstream s;
+  s << u.sysname << " " << u.release << " " << u.machine << ", " << cpu << ", "
+    << std::thread::hardware_concurrency() << " cores";
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Times splicer-cli against cat and checks the speed and memory targets.", "splicer-bench"};
+  std::string cache = "bench/cache", cli = "build/cli/splicer-cli", results = "bench/RESULTS.md";
+  int runs = 5;
+  bool large = true;
+  app.add_option("--cache", cache, "Where the generated sets are kept");
+  app.add_option("--cli", cli, "The splicer-cli to measure");
+  app.add_option("--runs", runs, "Timed runs of each program per set")->check(CLI::Range(1, 100));
+  app.add_option("--results", results, "The report to write");
+  app.add_flag("!--no-large", large, "Skip the 1 GB memory check");
+  CLI11_PARSE(app, argc, argv);
+  cli = fs::absolute(cli).string();
+  fs::create_directories(cache);
+
+  RinexSetOptions day;  // 24 hourly files of 1 s data, 11 satellites, L1 L2 C1 P2 S1 S2
+  RinexSetOptions dayScan = day;
+  dayScan.noTimeOfLastObs = true;
+  BFileSetOptions bday;  // 24 hourly files, 12 satellites, 3 records each
+
+  std::vector<Row> rows;
+  struct Timed {
+    const char* name;
+    bool rinex;
+    RinexSetOptions r;
+    double target;
+  } timed[] = {
+      {"RINEX, TIME OF LAST OBS in headers", true, day, 2.5},
+      {"RINEX, no TIME OF LAST OBS (data scanned)", true, dayScan, 3.5},
+      {"B-files, 12 satellites x 3 records", false, day, 3.0},
+  };
+  const char* folders[] = {"rinex-day", "rinex-day-scan", "bfile-day"};
+  int i = 0;
+  for (const auto& t : timed) {
+    Set set;
+    set.name = t.name;
+    set.folder = cache + "/" + folders[i++];
+    set.output = cache + (t.rinex ? "/joined.05o" : "/BJOINED.NEW");
+    if (!EnsureSet(set, t.rinex, t.r, bday)) return 1;
+    Row row;
+    if (!Compare(cli, set, runs, t.target, row)) return 1;
+    rows.push_back(row);
+  }
+
+  // Memory must not grow with the input: a 10 MB and a 1 GB join of each kind.
+  struct Sized {
+    const char* name;
+    const char* folder;
+    bool rinex;
+    int files;
+    int epochs;
+  } sized[] = {
+      {"RINEX 10 MB (scan)", "rinex-10mb", true, 24, 360},
+      {"B-files 10 MB", "bfile-10mb", false, 24, 340},
+      {"RINEX 1 GB (scan)", "rinex-1gb", true, 240, 3600},
+      {"B-files 1 GB", "bfile-1gb", false, 240, 3600},
+  };
+  for (const auto& s : sized) {
+    if (!large && s.files > 24) continue;
+    Set set;
+    set.name = s.name;
+    set.folder = cache + "/" + s.folder;
+    set.output = cache + (s.rinex ? "/joined.05o" : "/BJOINED.NEW");
+    RinexSetOptions r = dayScan;
+    r.files = s.files;
+    r.epochsPerFile = s.epochs;
+    BFileSetOptions b = bday;
+    b.files = s.files;
+    b.epochsPerFile = s.epochs;
+    if (!EnsureSet(set, s.rinex, r, b)) return 1;
+    RunResult res = RunProgram(SplicerArgs(cli, set));
+    if (!res.ok) {
+      std::fprintf(stderr, "splicer-bench: the join of %s failed (%d)\n", s.name, res.exitStatus);
+      return 1;
+    }
+    Row row;
+    row.what = s.name;
+    row.sizeMB = set.bytes / 1e6;
+    row.splicerSeconds = res.seconds;
+    row.rssMiB = res.maxRssKiB / 1024.0;
+    row.met = row.rssMiB <= 16.0;
+    rows.push_back(row);
+  }
+  fs::remove(cache + "/joined.05o");
+  fs::remove(cache + "/joined.05n");
+  fs::remove(cache + "/BJOINED.NEW");
+  fs::remove(cache + "/EJOINED.NEW");
+
+  std::ostringstream table;
+  table << "| input | size MB | cat s (median) | splicer-cli s (median) | ratio | target | max RSS MiB | met |\n"
+        << "|---|---:|---:|---:|---:|---:|---:|---|\n";
+  bool all = true;
+  char line[512];
+  for (const auto& r : rows) {
+    all = all && r.met;
+    if (r.target > 0) {
+      std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f | %.2fx | %.1fx | %.1f | %s |\n", r.what.c_str(),
+                    r.sizeMB, r.catSeconds, r.splicerSeconds, r.ratio, r.target, r.rssMiB, r.met ? "yes" : "NO");
+    } else {
+      std::snprintf(line, sizeof line, "| %s | %.1f | | %.3f | | | %.1f | %s |\n", r.what.c_str(), r.sizeMB,
+                    r.splicerSeconds, r.rssMiB, r.met ? "yes" : "NO");
+    }
+    table << line;
+  }
+  std::string verdict = all ? "All targets met." : "Some targets NOT met.";
+  std::printf("%s\n%s\n", table.str().c_str(), verdict.c_str());
+
+  std::time_t now = std::time(nullptr);
+  char date[64];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  std::ofstream out(results);
+  out << "# Benchmark results\n\n"
+      << "Written by `bench/run` (" << runs << " alternating runs of each program per set, page cache warm;"
+      << " max RSS of the splicer-cli process; RSS target 16 MiB).\n\n"
+      << "- Machine: " << MachineLine() << "\n- Date: " << date << "\n\n"
+      << table.str() << "\n" << verdict << "\n";
+  return all ? 0 : 2;
+}
