@@ -1,6 +1,6 @@
 // Interoperation with real data and with RTKLIB's convbin: real RINEX files
-// are cut into three pieces by convbin, joined in shuffled order, and the
-// joined file is read back by convbin.
+// are cut into three pieces by convbin, joined in shuffled order by
+// splicer-cli, and the joined file is read back by convbin.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "job/join_job.h"
-#include "rinex/rinex_join.h"
 #include "rinex/rinex_obs_file.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
@@ -108,15 +106,15 @@ TEST_P(RinexInteropTest, PiecesCutByConvbinJoinBackIntoEveryEpoch) {
     ASSERT_TRUE(testing_support::FileExists(pieces[i])) << pieces[i];
   }
 
-  const Lines shuffled = {pieces[2], pieces[0], pieces[1]};
-  JoinJob job(nullptr, JoinRinexFiles);
-  job.m_pFiles = &shuffled;
-  job.m_strOutput = dir.File("joined.NUO");
-  job.m_nMaxGap = 2 * set.interval;
-  EXPECT_EQ(JoinRinexFiles(&job), 1u);
-  ASSERT_EQ(job.GetStatus(), JOIN_DONE) << job.GetDetail();
+  // Joined by the command line, pieces given in shuffled order.
+  const std::string output = dir.File("joined.NUO");
+  const std::string command = std::string("\"" SPLICER_CLI_PATH "\" -q -g ") + std::to_string(2 * set.interval) +
+                              " -o \"" + output + "\" \"" + pieces[2] + "\" \"" + pieces[0] + "\" \"" + pieces[1] +
+                              "\" > \"" + dir.File("cli.log") + "\" 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.File("cli.log"));
+  ASSERT_TRUE(testing_support::FileExists(dir.File("joined.NUN")));
 
-  const std::string joined = ReadFile(job.m_strOutput);
+  const std::string joined = ReadFile(output);
   Lines expected;
   for (const std::string& piece : pieces) {
     const Lines data = DataLines(ReadFile(piece));
@@ -126,7 +124,7 @@ TEST_P(RinexInteropTest, PiecesCutByConvbinJoinBackIntoEveryEpoch) {
 
   GPSRinexObsFile firstPiece(pieces[0]);
   std::unique_ptr<RinexObsHeader> pieceHeader = firstPiece.ReadObsHeader();
-  GPSRinexObsFile out(job.m_strOutput);
+  GPSRinexObsFile out(output);
   std::unique_ptr<RinexObsHeader> joinedHeader = out.ReadObsHeader();
   ASSERT_NE(pieceHeader, nullptr);
   ASSERT_NE(joinedHeader, nullptr) << out.GetRejectReason();
@@ -137,7 +135,7 @@ TEST_P(RinexInteropTest, PiecesCutByConvbinJoinBackIntoEveryEpoch) {
   EXPECT_TRUE(out.GetFirstObs() == whole.GetFirstObs());
   EXPECT_TRUE(out.GetLastObs() == whole.GetLastObs());
 
-  const std::string console = Convbin("-r rinex -o \"" + dir.File("reread.obs") + "\" \"" + job.m_strOutput + "\"", dir);
+  const std::string console = Convbin("-r rinex -o \"" + dir.File("reread.obs") + "\" \"" + output + "\"", dir);
   EXPECT_EQ(EpochsRead(console), allEpochs) << console;
 }
 
