@@ -84,16 +84,42 @@ std::vector<std::string> SplicerArgs(const std::string& cli, const Set& set) {
   return args;
 }
 
+// Removes a join's outputs: the observation file and its navigation file
+// (".05o" / ".05n"), or the B-file and its E-file ("BJOINED.NEW" /
+// "EJOINED.NEW").
+void RemoveOutputs(const std::string& output) {
+  fs::path out(output);
+  std::string companion = out.filename().string();
+  if (!companion.empty() && companion.back() == 'o') {
+    companion.back() = 'n';
+  } else if (!companion.empty()) {
+    companion.front() = 'E';
+  }
+  fs::remove(out);
+  fs::remove(out.parent_path() / companion);
+}
+
 // Alternates cat and splicer-cli runs times each, after one warm-up of each.
+// Each run writes a fresh file: replacing a large file costs the file system
+// extra work on some systems (ext4 flushes a file renamed over another one),
+// which would measure the disk rather than the programs.
 bool Compare(const std::string& cli, const Set& set, int runs, double target, Row& row) {
   const std::string catOut = set.folder + "/../cat.out";
-  RunProgram(CatArgs(set), catOut);
-  RunProgram(SplicerArgs(cli, set));
+  auto runCat = [&] {
+    fs::remove(catOut);
+    return RunProgram(CatArgs(set), catOut);
+  };
+  auto runSplicer = [&] {
+    RemoveOutputs(set.output);
+    return RunProgram(SplicerArgs(cli, set));
+  };
+  runCat();
+  runSplicer();
   std::vector<double> cat, splicer;
   double rss = 0;
   for (int i = 0; i < runs; ++i) {
-    RunResult c = RunProgram(CatArgs(set), catOut);
-    RunResult s = RunProgram(SplicerArgs(cli, set));
+    RunResult c = runCat();
+    RunResult s = runSplicer();
     if (!c.ok || !s.ok) {
       std::fprintf(stderr, "splicer-bench: a run of %s failed (cat %d, splicer-cli %d)\n", set.name.c_str(),
                    c.exitStatus, s.exitStatus);
@@ -132,11 +158,54 @@ std::string MachineLine() {
   return s.str();
 }
 
+// The dialog's user-interface thread during one join of set, measured by the
+// dialog_bench program: its CPU share (target below 5% of a core) and how
+// often the progress bar moves (target at least 10 changes a second). False
+// when the program fails or prints no figures.
+struct DialogRow {
+  std::string what;
+  double sizeMB = 0;
+  double seconds = 0;          // the join's wall time as the dialog saw it
+  double cpuPercent = 0;       // of one core
+  double changesPerSecond = 0;
+  double longestMs = 0;        // longest time the bar stood still
+  bool met = false;
+};
+
+bool MeasureDialog(const std::string& program, const Set& set, DialogRow& row) {
+  const std::string out = set.folder + "/../dialog_bench.out";
+  // A fresh output, as the dialog's proposed name usually is: renaming the
+  // joined file over an earlier 1 GB one can stall the filesystem for seconds
+  // with the bar already full, which says nothing about the dialog.
+  RemoveOutputs(set.output);
+  std::vector<std::string> args = {program, "--bfile", "--output", set.output};
+  args.insert(args.end(), set.inputs.begin(), set.inputs.end());
+  RunResult res = RunProgram(args, out);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  in.close();
+  fs::remove(out);
+  char status[32] = "";
+  if (!res.ok || std::sscanf(line.c_str(),
+                             "ui_cpu_percent=%lf progress_changes_per_second=%lf wall_seconds=%lf status=%31s "
+                             "progress_changes=%*d longest_change_interval_ms=%lf",
+                             &row.cpuPercent, &row.changesPerSecond, &row.seconds, status, &row.longestMs) != 5) {
+    std::fprintf(stderr, "splicer-bench: %s failed (%d): %s\n", program.c_str(), res.exitStatus, line.c_str());
+    return false;
+  }
+  row.what = "Dialog UI thread during a join (" + set.name + ")";
+  row.sizeMB = set.bytes / 1e6;
+  row.met = row.cpuPercent < 5.0 && row.changesPerSecond >= 10.0;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Times splicer-cli against cat and checks the speed and memory targets.", "splicer-bench"};
   std::string cache = "bench/cache", cli = "build/cli/splicer-cli", results = "bench/RESULTS.md";
+  std::string dialogBench = "build/tests/app/dialog_bench";
   int runs = 5;
   bool large = true;
   app.add_option("--cache", cache, "Where the generated sets are kept");
@@ -144,6 +213,7 @@ int main(int argc, char** argv) {
   app.add_option("--runs", runs, "Timed runs of each program per set")->check(CLI::Range(1, 100));
   app.add_option("--results", results, "The report to write");
   app.add_flag("!--no-large", large, "Skip the 1 GB memory check");
+  app.add_option("--dialog-bench", dialogBench, "The dialog_bench program (the dialog's UI thread row)");
   CLI11_PARSE(app, argc, argv);
   cli = fs::absolute(cli).string();
   fs::create_directories(cache);
@@ -154,6 +224,7 @@ int main(int argc, char** argv) {
   BFileSetOptions bday;  // 24 hourly files, 12 satellites, 3 records each
 
   std::vector<Row> rows;
+  Set dialogSet;  // the largest B-file set measured: the dialog row joins it
   struct Timed {
     const char* name;
     bool rinex;
@@ -172,6 +243,7 @@ int main(int argc, char** argv) {
     set.folder = cache + "/" + folders[i++];
     set.output = cache + (t.rinex ? "/joined.05o" : "/BJOINED.NEW");
     if (!EnsureSet(set, t.rinex, t.r, bday)) return 1;
+    if (!t.rinex) dialogSet = set;
     Row row;
     if (!Compare(cli, set, runs, t.target, row)) return 1;
     rows.push_back(row);
@@ -203,6 +275,8 @@ int main(int argc, char** argv) {
     b.files = s.files;
     b.epochsPerFile = s.epochs;
     if (!EnsureSet(set, s.rinex, r, b)) return 1;
+    if (!s.rinex && set.bytes > dialogSet.bytes) dialogSet = set;
+    RemoveOutputs(set.output);
     RunResult res = RunProgram(SplicerArgs(cli, set));
     if (!res.ok) {
       std::fprintf(stderr, "splicer-bench: the join of %s failed (%d)\n", s.name, res.exitStatus);
@@ -215,6 +289,13 @@ int main(int argc, char** argv) {
     row.rssMiB = res.maxRssKiB / 1024.0;
     row.met = row.rssMiB <= 16.0;
     rows.push_back(row);
+  }
+  DialogRow dialog;
+  std::string dialogNote;
+  if (!fs::exists(dialogBench)) {
+    dialogNote = "Dialog UI thread during a join: skipped, " + dialogBench + " not found (build with the app).";
+  } else if (!MeasureDialog(fs::absolute(dialogBench).string(), dialogSet, dialog)) {
+    return 1;
   }
   fs::remove(cache + "/joined.05o");
   fs::remove(cache + "/joined.05n");
@@ -236,6 +317,17 @@ int main(int argc, char** argv) {
                     r.splicerSeconds, r.rssMiB, r.met ? "yes" : "NO");
     }
     table << line;
+  }
+  if (dialogNote.empty()) {
+    all = all && dialog.met;
+    table << "\n| input | size MB | join s | UI thread CPU % | target | progress changes/s | target |"
+          << " longest still ms | met |\n|---|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.2f | < 5 | %.1f | >= 10 | %.0f | %s |\n",
+                  dialog.what.c_str(), dialog.sizeMB, dialog.seconds, dialog.cpuPercent, dialog.changesPerSecond,
+                  dialog.longestMs, dialog.met ? "yes" : "NO");
+    table << line;
+  } else {
+    table << "\n" << dialogNote << "\n";
   }
   std::string verdict = all ? "All targets met." : "Some targets NOT met.";
   std::printf("%s\n%s\n", table.str().c_str(), verdict.c_str());

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "bfile/bfile_join.h"
 #include "bfile/efile.h"
@@ -63,10 +62,9 @@ void WaitForJob(JoinJob& job, int64_t totalBytes, bool showProgress) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   ProgressBar bar(showProgress);
-  while (job.GetStatus() == JOIN_RUNNING) {
+  while (job.WaitForStatus(100) == JOIN_RUNNING) {
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     bar.Show(job.GetProgress(), totalBytes, seconds);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (job.GetStatus() == JOIN_DONE) {
     bar.Show(1.0f, totalBytes, std::chrono::duration<double>(Clock::now() - start).count());

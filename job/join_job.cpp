@@ -34,12 +34,12 @@ int JoinJob::Start(bool wait) {
   }
   if (!wait) return 0;
 
-  // Pump the caller's events while waiting; sleep briefly between passes so
+  // Pump the caller's events while waiting; block briefly between passes so
   // that the wait does not take a whole core from the worker.
   int status;
   while ((status = GetStatus()) == JOIN_RUNNING) {
     PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForStatus(1);
   }
   return status;
 }

@@ -4,10 +4,14 @@
 // any time, and each access is a single load or store (no system call), so a
 // worker can report progress after every line it reads. SetStatus publishes
 // everything the worker wrote before it (release); GetStatus acquires it.
+// A poller that has nothing else to do can block in WaitForStatus instead.
 #ifndef SPLICER_JOB_THREAD_JOB_H
 #define SPLICER_JOB_THREAD_JOB_H
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 class ThreadJob {
  public:
@@ -21,7 +25,21 @@ class ThreadJob {
   virtual int Start(bool wait) = 0;
 
   int GetStatus() const { return m_nStatus.load(std::memory_order_acquire); }
-  void SetStatus(int status) { m_nStatus.store(status, std::memory_order_release); }
+  // Also wakes the threads blocked in WaitForStatus.
+  void SetStatus(int status) {
+    {
+      std::lock_guard<std::mutex> lock(m_waitLock);
+      m_nStatus.store(status, std::memory_order_release);
+    }
+    m_statusSet.notify_all();
+  }
+  // Blocks until the status is not 0 or milliseconds have passed, and
+  // returns the status then.
+  int WaitForStatus(int milliseconds) {
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    m_statusSet.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return GetStatus() != 0; });
+    return GetStatus();
+  }
   // Fraction of the work done, 0 to 1; above 1 shows as a full bar.
   float GetProgress() const { return m_fProgress.load(std::memory_order_relaxed); }
   void SetProgress(float progress) { m_fProgress.store(progress, std::memory_order_relaxed); }
@@ -29,6 +47,8 @@ class ThreadJob {
  private:
   std::atomic<float> m_fProgress{0.0f};
   std::atomic<int> m_nStatus{0};
+  std::mutex m_waitLock;  // pairs SetStatus with WaitForStatus only
+  std::condition_variable m_statusSet;
 };
 
 #endif  // SPLICER_JOB_THREAD_JOB_H

@@ -141,6 +141,19 @@ TEST(JoinJobTest, DestroyingTheJobWaitsForItsWorker) {
   EXPECT_TRUE(g_returned.load());
 }
 
+TEST(JoinJobTest, WaitForStatusWakesWhenTheStatusIsSetAndTimesOutWhileRunning) {
+  g_release = false;
+  JoinJob job(WorkerGated, WorkerGated);
+  job.Start(false);
+  EXPECT_EQ(job.WaitForStatus(5), JOIN_RUNNING);
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_release = true;
+  });
+  EXPECT_EQ(job.WaitForStatus(60000), JOIN_DONE);
+  releaser.join();
+}
+
 TEST(PumpMessagesTest, CallsTheInstalledHookAndNothingWithout) {
   g_pumped = 0;
   PumpMessages();
