@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "rinex/epoch_scan.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/text_reader.h"
 
@@ -60,9 +61,6 @@ constexpr LabelEntry kLabels[] = {
 constexpr int kTypesPerLine = 9;
 constexpr size_t kHeaderLineMin = 61;  // 60 characters and the newline
 
-bool Contains(const char* text, size_t length, std::string_view what) {
-  return std::string_view(text, length).find(what) != std::string_view::npos;
-}
 
 void ReadTime(const char* t, size_t n, RinexTime& time) {
   time.m_nYear = IntegerAt(t, n, 1);
@@ -81,24 +79,6 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 std::string WithoutTrailingBlanks(const std::string& text) {
   const size_t last = text.find_last_not_of(' ');
   return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
-
-// The calendar time of an epoch line's two-digit year and other fields.
-RinexTime EpochTime(const int fields[5], double second) {
-  RinexTime time;
-  time.m_nYear = fields[0] <= 80 ? 2000 + fields[0] : 1900 + fields[0];
-  time.m_nMonth = fields[1];
-  time.m_nDay = fields[2];
-  time.m_nHour = fields[3];
-  time.m_nMinute = fields[4];
-  time.m_fSecond = second;
-  return time;
-}
-
-// A two-digit year and a time of day as an epoch line gives them.
-bool IsEpochTime(const int f[5], double second) {
-  return f[0] >= 0 && f[0] <= 99 && f[1] >= 1 && f[1] <= 12 && f[2] >= 1 && f[2] <= 31 && f[3] >= 0 &&
-         f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && second >= 0.0 && second < 61.0;
 }
 
 void SetFromCalendar(GPSTime& time, const RinexTime& calendar) {
@@ -229,6 +209,7 @@ GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader,
         ReadTime(t, n, header.m_lastObs);
         break;
       case LABEL_END:
+        if (label == "END OF HEADER       ") m_nHeaderEnd = reader.Consumed();
         return PARSE_HEADER_END;
     }
     if (!ReadHeaderLine(reader, line)) return PARSE_HEADER_END;
@@ -245,48 +226,12 @@ bool GPSRinexObsFile::IsEpochLine(const char* text, size_t length) {
   return true;
 }
 
-void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
-  if (!reader.Rewind()) return;
-  bool examining = false;
-  bool haveYear = false;
-  bool haveEpoch = false;
-  int fields[5] = {0, 0, 0, 0, 0};
-  double second = 0.0;
-  RinexTime last;
-  TextPiece piece;
-  while (reader.ReadPiece(piece)) {
-    // Here a NUL ends the line's text.
-    const void* nul = std::memchr(piece.text, '\0', piece.length);
-    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - piece.text)
-                         : piece.length;
-    if (!examining) {
-      if (!Contains(piece.text, n, "END OF HEADER")) continue;
-      examining = true;
-    }
-    if (std::memchr(piece.text, 'G', n) == nullptr && !IsEpochLine(piece.text, n)) continue;
-    // Values the line does not supply stay those of the previous epoch line;
-    // a line whose values are no epoch (a data line that passed the
-    // satellite test) is passed over, its values forgotten.
-    int candidate[5] = {fields[0], fields[1], fields[2], fields[3], fields[4]};
-    double candidateSecond = second;
-    const int read = ScanIntegersThenReal(piece.text, n, candidate, 5, candidateSecond);
-    if (!haveYear && read == 0) continue;
-    if (!IsEpochTime(candidate, candidateSecond)) continue;
-    std::copy(candidate, candidate + 5, fields);
-    second = candidateSecond;
-    haveYear = true;
-    last = EpochTime(fields, second);
-    if (!header.m_firstObs.IsKnown()) header.m_firstObs = last;
-    haveEpoch = true;
-  }
-  if (haveEpoch) header.m_lastObs = last;
-}
-
 std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reader) {
   m_nStatus = OBS_HEADER_NOT_ACCEPTED;
   m_bValid = false;
   m_strReason.clear();
   m_strUnknownLabel.clear();
+  m_nHeaderEnd = 0;
 
   TextReader ownReader(size_t{64} << 10);
   TextReader& in = reader != nullptr ? *reader : ownReader;
@@ -296,7 +241,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   }
   auto header = std::make_unique<RinexObsHeader>();
   const ParseEnd end = ParseObsHeader(in, *header);
-  if (!header->m_lastObs.IsKnown() && end != PARSE_UNKNOWN_LABEL) ScanData(in, *header);
+  if (!header->m_lastObs.IsKnown() && end != PARSE_UNKNOWN_LABEL) ScanEpochTimes(in, m_nHeaderEnd, *header);
   const bool readError = in.Failed();
   in.Close();
 

@@ -20,6 +20,7 @@
 #define SPLICER_RINEX_RINEX_OBS_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -136,10 +137,8 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // Applies a "# / TYPES OF OBSERV " line; false when the list is complete
   // and holds none of the six usable types.
   static bool ParseTypesLine(const HeaderLine& line, RinexObsHeader& header, unsigned& codesSeen);
-  // Takes the first and last epoch from the data lines.
-  static void ScanData(TextReader& reader, RinexObsHeader& header);
-
   std::string m_strReason;
+  uint64_t m_nHeaderEnd = 0;  // just past the END OF HEADER line; 0: none
   std::string m_strUnknownLabel;
 };
 

@@ -12,6 +12,23 @@ namespace {
 constexpr size_t kWindow = TextReader::kMaxPiece + 2;
 constexpr size_t kFirstRead = size_t{64} << 10;
 
+// 64-bit stream positioning.
+int SeekStream(std::FILE* file, int64_t offset, int origin) {
+#ifdef _WIN32
+  return _fseeki64(file, offset, origin);
+#else
+  return fseeko(file, static_cast<off_t>(offset), origin);
+#endif
+}
+
+int64_t TellStream(std::FILE* file) {
+#ifdef _WIN32
+  return _ftelli64(file);
+#else
+  return static_cast<int64_t>(ftello(file));
+#endif
+}
+
 }  // namespace
 
 TextReader::TextReader(size_t blockSize) : m_nBlock(std::max<size_t>(blockSize, 256)) {}
@@ -20,6 +37,9 @@ TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(const std::string& path) {
   Close();
+  // A FIFO would block the open (or the reads) for ever; folders and devices
+  // hold no text.
+  if (!NotARegularFile(path).empty()) return false;
   m_pFile = std::fopen(NativePath(path).c_str(), "rb");
   if (m_pFile == nullptr) return false;
   // Reads go straight into our own block buffer.
@@ -44,15 +64,31 @@ void TextReader::Reset() {
 }
 
 bool TextReader::Rewind() {
+  if (!Seek(0)) return false;
+  m_bFailed = false;
+  return true;
+}
+
+bool TextReader::Seek(uint64_t offset) {
   if (m_pFile == nullptr) return false;
   std::clearerr(m_pFile);
-  if (std::fseek(m_pFile, 0, SEEK_SET) != 0) {
+  if (SeekStream(m_pFile, static_cast<int64_t>(offset), SEEK_SET) != 0) {
     m_bFailed = true;
     return false;
   }
   Reset();
-  m_bFailed = false;
+  m_nConsumed = offset;
   return true;
+}
+
+uint64_t TextReader::Size() {
+  if (m_pFile == nullptr) return 0;
+  // The stream is unbuffered: its position is the end of what was read.
+  const int64_t here = TellStream(m_pFile);
+  if (here < 0 || SeekStream(m_pFile, 0, SEEK_END) != 0) return 0;
+  const int64_t size = TellStream(m_pFile);
+  if (SeekStream(m_pFile, here, SEEK_SET) != 0) m_bFailed = true;
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
 bool TextReader::Fill() {

@@ -47,13 +47,19 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // Opens path ("\" or "/" separators) for reading; closes any file open
-  // before. False when it cannot be opened (nothing open then).
+  // before. False when it cannot be opened or is not a regular file (a
+  // folder, a device, a FIFO: NotARegularFile); nothing is open then.
   bool Open(const std::string& path);
   // Closes the file (if any). Safe to call twice.
   void Close();
   bool IsOpen() const { return m_pFile != nullptr; }
   // Back to the first byte; false on a closed file or a failing seek.
   bool Rewind();
+  // To offset bytes from the start; Consumed() then counts from offset.
+  // False on a closed file or a failing seek.
+  bool Seek(uint64_t offset);
+  // The file's size in bytes, 0 when it cannot be told; the position is kept.
+  uint64_t Size();
 
   // Next piece (see the line model). False at the end of the file or after a
   // read error (then Failed() is true).

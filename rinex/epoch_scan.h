@@ -1,0 +1,54 @@
+// The data scan of the RINEX header reader: the times of the first and last
+// epoch lines of a file whose header does not give them.
+//
+// Lines are examined from the first line that contains "END OF HEADER". An
+// examined line is an epoch line when it holds a capital "G" or passes
+// GPSRinexObsFile::IsEpochLine. Its free-format year, month, day, hour,
+// minute and seconds replace those of the previous epoch line; values it
+// does not supply stay as they were, and a line is ignored while no year has
+// been read at all, or when its values are no epoch time.
+#ifndef SPLICER_RINEX_EPOCH_SCAN_H
+#define SPLICER_RINEX_EPOCH_SCAN_H
+
+#include <cstdint>
+
+#include "rinex/rinex_obs_header.h"
+#include "rinex/text_reader.h"
+
+class EpochScan {
+ public:
+  // examining: the pieces fed start past the first "END OF HEADER" line.
+  // midFile: the pieces start somewhere in the data, with the previous epoch
+  // line unknown; lines are then taken only from the first epoch line that
+  // supplies all six values on, which makes every later result the same as a
+  // scan from the start of the file would give.
+  EpochScan(bool examining, bool midFile) : m_bExamining(examining), m_bMidFile(midFile) {}
+
+  // Examines one piece (NUL bytes end its text).
+  void Feed(const TextPiece& piece);
+
+  bool HaveEpoch() const { return m_bHaveEpoch; }
+  const RinexTime& First() const { return m_first; }
+  const RinexTime& Last() const { return m_last; }
+
+ private:
+  bool m_bExamining;
+  bool m_bMidFile;
+  bool m_bHaveYear = false;
+  bool m_bHaveEpoch = false;
+  int m_fields[5] = {0, 0, 0, 0, 0};
+  double m_second = 0.0;
+  RinexTime m_first;
+  RinexTime m_last;
+};
+
+// Fills header's unknown first and/or last observation times from the data
+// lines of the file open in reader. headerEnd: the offset just past the
+// header's "END OF HEADER" line, or 0 when the header did not end with one.
+// When the header ended with that label, the last epoch is looked for in the
+// file's last 64 KiB first (reading the whole file only when that part holds
+// no epoch line with all six values); the result is the same as a scan of
+// the whole file. Read errors show in reader.Failed().
+void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header);
+
+#endif  // SPLICER_RINEX_EPOCH_SCAN_H

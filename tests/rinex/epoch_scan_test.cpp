@@ -1,0 +1,112 @@
+// The data scan's quick search from the end of the file must give exactly
+// what a scan of the whole file gives.
+#include "rinex/epoch_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rinex/text_reader.h"
+#include "support/test_files.h"
+#include "tools/rinex_gen.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// The header end of a generated file: just past its END OF HEADER line.
+uint64_t HeaderEnd(const std::string& text) {
+  const size_t at = text.find("END OF HEADER");
+  return at == std::string::npos ? 0 : text.find('\n', at) + 1;
+}
+
+// Every piece of the file through one scan from the start.
+EpochScan FullScan(const std::string& path) {
+  TextReader reader;
+  EXPECT_TRUE(reader.Open(path));
+  EpochScan scan(false, false);
+  TextPiece piece;
+  while (reader.ReadPiece(piece)) scan.Feed(piece);
+  return scan;
+}
+
+void ExpectSameTime(const RinexTime& a, const RinexTime& b, const std::string& what) {
+  EXPECT_EQ(a.m_nYear, b.m_nYear) << what;
+  EXPECT_EQ(a.m_nMonth, b.m_nMonth) << what;
+  EXPECT_EQ(a.m_nDay, b.m_nDay) << what;
+  EXPECT_EQ(a.m_nHour, b.m_nHour) << what;
+  EXPECT_EQ(a.m_nMinute, b.m_nMinute) << what;
+  EXPECT_EQ(a.m_fSecond, b.m_fSecond) << what;
+}
+
+// Scans text as the header reader would (both times unknown) and checks the
+// result against the whole-file scan.
+void ExpectScanMatchesWholeFile(const std::string& text, const std::string& what) {
+  TempDir dir;
+  const std::string path = dir.File("scan.05o");
+  WriteFile(path, text);
+  const EpochScan whole = FullScan(path);
+  ASSERT_TRUE(whole.HaveEpoch()) << what;
+
+  TextReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  RinexObsHeader header;
+  ScanEpochTimes(reader, HeaderEnd(text), header);
+  EXPECT_FALSE(reader.Failed());
+  ExpectSameTime(header.m_firstObs, whole.First(), what + ": first");
+  ExpectSameTime(header.m_lastObs, whole.Last(), what + ": last");
+}
+
+RinexGenOptions LongFile() {
+  RinexGenOptions o;
+  o.interval = 1.0;
+  o.epochs = 1500;  // several hundred KiB: the quick search applies
+  o.timeOfFirstObs = false;
+  o.timeOfLastObs = false;
+  return o;
+}
+
+TEST(EpochScanTest, QuickSearchFromTheEndMatchesTheWholeFile) {
+  struct Case {
+    const char* name;
+    void (*change)(RinexGenOptions&);
+  } cases[] = {
+      {"GPS with letters", [](RinexGenOptions&) {}},
+      {"blank satellite letters", [](RinexGenOptions& o) { o.blankSatelliteLetters = true; o.system = ' '; }},
+      {"continuation lines past 12 satellites", [](RinexGenOptions& o) { o.satellites = 18; }},
+      {"mixed system", [](RinexGenOptions& o) { o.system = 'M'; o.satellites = 14; }},
+      {"ten types, CR LF", [](RinexGenOptions& o) {
+         o.types = {"C1", "L1", "D1", "S1", "P2", "L2", "D2", "S2", "C2", "P1"};
+         o.crlf = true;
+       }},
+      {"fractional seconds", [](RinexGenOptions& o) { o.second = 59.999; }},
+  };
+  for (const auto& c : cases) {
+    RinexGenOptions o = LongFile();
+    c.change(o);
+    ExpectScanMatchesWholeFile(MakeRinexObs(o), c.name);
+  }
+}
+
+TEST(EpochScanTest, LastEpochLineOutsideTheTailFallsBackToTheWholeFile) {
+  std::string text = MakeRinexObs(LongFile());
+  // 70 KiB of lines that are no epoch lines (no "G", no satellite count).
+  for (int i = 0; i < 900; ++i) text += std::string(79, 'x') + "\n";
+  ExpectScanMatchesWholeFile(text, "no epoch line near the end");
+}
+
+TEST(EpochScanTest, PartialLastEpochLineTakesItsOtherValuesFromTheOneBefore) {
+  std::string text = MakeRinexObs(LongFile());
+  // A last epoch line that gives only year, month and day (and a "G").
+  text += " 05  4  3G\n";
+  ExpectScanMatchesWholeFile(text, "partial last line");
+  // The same line as the only epoch line of the tail: its other values come
+  // from before the tail, so the whole file must be scanned.
+  std::string far = MakeRinexObs(LongFile());
+  for (int i = 0; i < 900; ++i) far += std::string(79, 'x') + "\n";
+  far += " 05  4  3G\n";
+  ExpectScanMatchesWholeFile(far, "partial line alone in the tail");
+}
+
+}  // namespace
