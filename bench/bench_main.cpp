@@ -39,6 +39,7 @@ struct Row {
   double target = 0;   // largest ratio allowed; 0: none
   double rssMiB = 0;
   bool met = true;
+  bool informational = false;  // a reference program, not splicer-cli
 };
 
 // Generates a set once; later runs find it in the cache (a "complete" marker
@@ -141,6 +142,33 @@ bool Compare(const std::string& cli, const Set& set, int runs, double target, Ro
   return true;
 }
 
+// For scale: RTKLIB's convbin reading the same RINEX files as one (no
+// target). Skipped when convbin is not installed.
+bool TimeConvbin(const Set& set, int runs, double catSeconds, Row& row) {
+  const std::string out = set.folder + "/../convbin.obs";
+  std::vector<double> seconds;
+  double rss = 0;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove(out);
+    RunResult r = RunProgram({"convbin", "-r", "rinex", "-o", out, set.folder + "/*.05o"});
+    if (!r.ok) {
+      std::fprintf(stderr, "splicer-bench: convbin not run (%d); its row is left out\n", r.exitStatus);
+      return false;
+    }
+    seconds.push_back(r.seconds);
+    rss = std::max(rss, r.maxRssKiB / 1024.0);
+  }
+  fs::remove(out);
+  row.what = "for scale: RTKLIB convbin -r rinex reading the first set";
+  row.sizeMB = set.bytes / 1e6;
+  row.catSeconds = catSeconds;
+  row.splicerSeconds = Median(seconds);
+  row.ratio = row.splicerSeconds / catSeconds;
+  row.rssMiB = rss;
+  row.informational = true;
+  return true;
+}
+
 std::string MachineLine() {
   struct utsname u {};
   uname(&u);
@@ -207,11 +235,14 @@ int main(int argc, char** argv) {
   std::string cache = "bench/cache", cli = "build/cli/splicer-cli", results = "bench/RESULTS.md";
   std::string dialogBench = "build/tests/app/dialog_bench";
   int runs = 5;
+  int convbinRuns = 1;
   bool large = true;
   app.add_option("--cache", cache, "Where the generated sets are kept");
   app.add_option("--cli", cli, "The splicer-cli to measure");
   app.add_option("--runs", runs, "Timed runs of each program per set")->check(CLI::Range(1, 100));
   app.add_option("--results", results, "The report to write");
+  app.add_option("--convbin-runs", convbinRuns, "Runs of RTKLIB's convbin for scale (0: none)")
+      ->check(CLI::Range(0, 100));
   app.add_flag("!--no-large", large, "Skip the 1 GB memory check");
   app.add_option("--dialog-bench", dialogBench, "The dialog_bench program (the dialog's UI thread row)");
   CLI11_PARSE(app, argc, argv);
@@ -247,6 +278,10 @@ int main(int argc, char** argv) {
     Row row;
     if (!Compare(cli, set, runs, t.target, row)) return 1;
     rows.push_back(row);
+    if (t.rinex && !t.r.noTimeOfLastObs && convbinRuns > 0) {
+      Row reference;
+      if (TimeConvbin(set, convbinRuns, row.catSeconds, reference)) rows.push_back(reference);
+    }
   }
 
   // Memory must not grow with the input: a 10 MB and a 1 GB join of each kind.
@@ -309,7 +344,10 @@ int main(int argc, char** argv) {
   char line[512];
   for (const auto& r : rows) {
     all = all && r.met;
-    if (r.target > 0) {
+    if (r.informational) {
+      std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f (convbin) | %.1fx | | %.1f | |\n",
+                    r.what.c_str(), r.sizeMB, r.catSeconds, r.splicerSeconds, r.ratio, r.rssMiB);
+    } else if (r.target > 0) {
       std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f | %.2fx | %.1fx | %.1f | %s |\n", r.what.c_str(),
                     r.sizeMB, r.catSeconds, r.splicerSeconds, r.ratio, r.target, r.rssMiB, r.met ? "yes" : "NO");
     } else {
