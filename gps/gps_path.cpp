@@ -25,6 +25,13 @@ std::string NativePath(const std::string& path) {
 #endif
 }
 
+std::string NotARegularFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(NativePath(path), ec);
+  if (ec || !fs::exists(status) || fs::is_regular_file(status)) return "";
+  return fs::is_directory(status) ? "is a folder" : "is not a regular file";
+}
+
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -27,6 +27,12 @@ std::string FindFileIgnoringCase(const std::string& path);
 // exist, else the same absolute, normalised path ignoring letter case.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// What keeps path from being opened as a data file, for messages: "is a
+// folder", or "is not a regular file" (a device, a FIFO, a socket: reading
+// one may wait for ever, and replacing one would harm the system). "" for a
+// regular file, a link to one, or a path where nothing exists.
+std::string NotARegularFile(const std::string& path);
+
 // ASCII case-insensitive equality.
 bool EqualsIgnoringCase(const std::string& a, const std::string& b);
 
