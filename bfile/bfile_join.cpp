@@ -100,7 +100,8 @@ int BFileJoin::Run() {
   return JOIN_DONE;
 }
 
-// Nothing the join writes may be a file it reads, or a folder.
+// Nothing the join writes may be a file it reads, a folder, or another file
+// that is not a regular file (a device or a FIFO must never be replaced).
 int BFileJoin::CheckOutputs(const std::vector<std::string>& paths) {
   const std::string outB = m_job.m_strOutput;
   const struct {
@@ -110,9 +111,8 @@ int BFileJoin::CheckOutputs(const std::vector<std::string>& paths) {
   // A folder in an output's place would only be found when the outputs are
   // put in place, after the other one has replaced its target.
   for (const auto& out : outputs) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(NativePath(out.path), ec))
-      return Refuse(JOIN_IO_ERROR, std::string(out.role) + " " + NameOf(out.path) + " is a folder.");
+    const std::string kind = NotARegularFile(out.path);
+    if (!kind.empty()) return Refuse(JOIN_IO_ERROR, std::string(out.role) + " " + NameOf(out.path) + " " + kind + ".");
   }
   for (const std::string& path : paths) {
     const std::string ePath = InputEFilePath(path);

@@ -73,7 +73,8 @@ bool GPSBFil5::OpenForRead() { return Opened(false); }
 bool GPSBFil5::Opened(bool findBoth) {
   m_strProblem.clear();
   if (!Open()) {
-    Fail(kCannotOpen, "cannot be opened");
+    const std::string kind = NotARegularFile(GetName());
+    Fail(kCannotOpen, kind.empty() ? "cannot be opened" : kind);
     return false;
   }
   m_nSize = GetSize();
@@ -147,7 +148,8 @@ bool GPSBFil5::FindStartTime() {
     return false;
   }
   if (!eFile.Open()) {
-    Fail(kCannotOpenEFile, "E-file " + NameOf(ePath) + " cannot be opened");
+    const std::string kind = NotARegularFile(ePath);
+    Fail(kCannotOpenEFile, "E-file " + NameOf(ePath) + " " + (kind.empty() ? "cannot be opened" : kind));
     return false;
   }
   GPSERecord record;

@@ -105,8 +105,9 @@ bool GPSFile::Open() {
     return false;
   }
   const std::string path = NativePath(m_strName.GetText());
-  // A folder opens as a stream on some systems but is never a data file.
-  std::FILE* stream = IsFolder(path) ? nullptr : std::fopen(path.c_str(), m_strMode.GetText());
+  // A folder opens as a stream on some systems, a FIFO without a writer
+  // blocks the open for ever, and a device is never a data file.
+  std::FILE* stream = NotARegularFile(path).empty() ? std::fopen(path.c_str(), m_strMode.GetText()) : nullptr;
   if (stream == nullptr) {
     Error(SEVERITY_DEBUG, kCannotOpen);
     return false;

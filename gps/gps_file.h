@@ -20,7 +20,9 @@ class GPSFile {
 
   // Opens the named file with the mode text; "\\" separators are accepted on
   // every platform. Fails (reporting) when already open, when name or mode is
-  // empty, when the name is a folder, or when the C library cannot open it.
+  // empty, when the name is a folder or another file that is not a regular
+  // file (a device, a FIFO: NotARegularFile), or when the C library cannot
+  // open it.
   bool Open();
   // Fails on a closed file; the close result of the stream is not examined.
   bool Close();

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
@@ -41,17 +40,22 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 }
 
 // A day count held in the int field: out-of-range values are clamped rather
-// than left to an undefined conversion.
+// than left to an undefined conversion. The limit, about 2.9 million years
+// either way, keeps every held day within +-(2^30 - 1) after one carry step,
+// so that the difference of two held days and its carry still fit in an int
+// (a RINEX header may state the year 20990000).
+constexpr int kMaxDay = (1 << 30) - 2;
+
 int ClampDay(double day) {
   if (std::isnan(day)) return 0;
-  if (day >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (day <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (day >= kMaxDay) return kMaxDay;
+  if (day <= -kMaxDay) return -kMaxDay;
   return static_cast<int>(day);
 }
 
 int ClampDay(int64_t day) {
-  if (day > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (day < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (day > kMaxDay) return kMaxDay;
+  if (day < -kMaxDay) return -kMaxDay;
   return static_cast<int>(day);
 }
 
@@ -139,7 +143,7 @@ bool GPSTime::operator>(const GPSTime& other) const {
 
 GPSTime GPSTime::operator+(const GPSDeltaTime& span) const {
   GPSTime sum;
-  sum.m_day = m_day + span.GetDay();
+  sum.m_day = ClampDay(int64_t{m_day} + span.GetDay());
   sum.m_seconds = m_seconds + span.GetRawSeconds();
   Normalize(sum.m_day, sum.m_seconds);
   return sum;

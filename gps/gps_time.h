@@ -29,7 +29,7 @@ class GPSBaseTime {
 
   // Day = seconds / 86400 truncated, seconds = fmod(seconds, 86400) with the
   // sign of the input; no normalisation. True when |seconds| <= 6311520000;
-  // the fields are stored either way.
+  // the fields are stored either way, the day limited to +-(2^30 - 2).
   bool SetTotalSeconds(double seconds);
   virtual double GetSecondsOfDay() const { return m_seconds; }
   // m_day * 86400 + GetSecondsOfDay().
@@ -66,7 +66,8 @@ class GPSTime : public GPSBaseTime {
   bool SetWeekSeconds(double secondsOfWeek, int week);
   // True for a valid Gregorian date in 1900..2099 (time of day not tested);
   // the fields are stored either way (day 0 or 31 April run on linearly, a
-  // month outside 1..12 carries into the year).
+  // month outside 1..12 carries into the year; the day stays within
+  // +-(2^30 - 1), so that sums and differences of times never overflow).
   bool SetCalendar(int year, int month, int day, int hour, int minute,
                    double second);
   bool IsLeapYear(int year) const;

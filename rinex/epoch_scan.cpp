@@ -42,6 +42,21 @@ EpochScan ScanFromStart(TextReader& reader, bool firstOnly) {
   return scan;
 }
 
+// True when a scan from the start has begun examining by headerEnd: a piece
+// up to there holds "END OF HEADER" before any NUL byte. (A NUL earlier in
+// the label line hides the label from the scan, which then examines nothing
+// before a later line holding the text.)
+bool ExaminingBy(TextReader& reader, uint64_t headerEnd) {
+  if (!reader.Rewind()) return false;
+  TextPiece piece;
+  while (reader.Consumed() < headerEnd && reader.ReadPiece(piece)) {
+    const void* nul = std::memchr(piece.text, '\0', piece.length);
+    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - piece.text) : piece.length;
+    if (std::string_view(piece.text, n).find("END OF HEADER") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void EpochScan::Feed(const TextPiece& piece) {
@@ -73,7 +88,8 @@ void EpochScan::Feed(const TextPiece& piece) {
 void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header) {
   const bool needFirst = !header.m_firstObs.IsKnown();
   const uint64_t size = reader.Size();
-  const bool tail = headerEnd > 0 && size > 2 * kTailBytes && size - kTailBytes >= headerEnd;
+  const bool tail = headerEnd > 0 && size > 2 * kTailBytes && size - kTailBytes >= headerEnd &&
+                    ExaminingBy(reader, headerEnd);
   if (!tail) {
     EpochScan scan = ScanFromStart(reader, false);
     if (scan.HaveEpoch()) {

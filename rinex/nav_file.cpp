@@ -69,7 +69,9 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
   for (const NavSource& source : sources) {
     const std::string& navPath = source.m_strNavPath;
     if (!reader.Open(navPath)) {
-      notices.push_back(FileNameOf(navPath) + " not found: the navigation records of " +
+      const std::string kind = NotARegularFile(navPath);
+      notices.push_back(FileNameOf(navPath) + " " + (kind.empty() ? "not found" : kind) +
+                        ": the navigation records of " +
                         FileNameOf(source.m_strObsPath) + " are missing from the joined navigation file");
       continue;
     }

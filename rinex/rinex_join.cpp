@@ -152,6 +152,14 @@ int RinexJoin::Run() {
   for (const std::string& file : *files) navs.push_back(finder.Find(file));
   std::string detail;
   if (FindClash(*files, navs, output, outputNav, detail)) return Fail(JOIN_IO_ERROR, detail);
+  // A folder in an output's place would only be found when the outputs are
+  // put in place, after the other one has replaced its file; a device or a
+  // FIFO must never be replaced.
+  for (const std::string* out : {&output, &outputNav}) {
+    const std::string kind = NotARegularFile(*out);
+    const char* role = out == &output ? "The output " : "The navigation output ";
+    if (!kind.empty()) return Fail(JOIN_IO_ERROR, role + NameOf(*out) + " " + kind);
+  }
 
   ReadInputs(*files, navs);
   if (m_inputs.empty()) {

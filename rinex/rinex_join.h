@@ -12,7 +12,8 @@
 // In order:
 // 1. The output and its navigation file (NavFileName) are compared with every
 //    listed input and every input's navigation file; the same file, however
-//    spelled, refuses the join: JOIN_IO_ERROR.
+//    spelled, refuses the join: JOIN_IO_ERROR; so does an output whose place
+//    is taken by a folder or another file that is not a regular file.
 // 2. Each input's header is read. An input whose header is not accepted is
 //    passed over with a notice naming it and the reason; if none is left:
 //    JOIN_IO_ERROR. The rest are put in time order.

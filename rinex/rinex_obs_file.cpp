@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "gps/gps_path.h"
 #include "rinex/epoch_scan.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/text_reader.h"
@@ -236,7 +237,8 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   TextReader ownReader(size_t{64} << 10);
   TextReader& in = reader != nullptr ? *reader : ownReader;
   if (!in.Open(m_strName)) {
-    m_strReason = "cannot be opened";
+    m_strReason = NotARegularFile(m_strName);
+    if (m_strReason.empty()) m_strReason = "cannot be opened";
     return nullptr;
   }
   auto header = std::make_unique<RinexObsHeader>();

@@ -103,7 +103,8 @@ class GPSRinexObsFile : public GPSObsFileReader {
   int ResetInterval() override;
 
   // Why the last ReadObsHeader did not accept the header, for the user:
-  // "cannot be opened", "cannot be read", "not a RINEX observation file",
+  // "cannot be opened", "is a folder", "is not a regular file" (a device, a
+  // FIFO), "cannot be read", "not a RINEX observation file",
   // "unknown label \"...\"", "no usable observation types", "no interval",
   // "no time of first observation", "no time of last observation",
   // "no position". Empty after an accepted header.

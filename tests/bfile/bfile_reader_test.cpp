@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifdef __unix__
+#include <sys/stat.h>
+#endif
 
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
@@ -162,6 +167,32 @@ TEST(GPSBFil5Times, MissingEFileIsNamedAndFoundIgnoringCase) {
   EXPECT_EQ(missing.GetProblem(), "E-file esitea.001 does not exist");
   EXPECT_EQ(missing.StartTime().GetDay(), 0);
   EXPECT_EQ(missing.EndTime().GetDay(), 0);
+}
+
+TEST(GPSBFil5Times, FilesThatAreNotRegularFilesAreNamedWithoutWaiting) {
+#ifdef __unix__
+  // A FIFO without a writer would block the open for ever.
+  TempDir dir;
+  const bfile_gen::GenFile f = WriteOne(dir, Small());
+  ASSERT_EQ(mkfifo(dir.File("BFIFO.001").c_str(), 0600), 0);
+  GPSBFil5 fifo(dir.File("BFIFO.001"));
+  EXPECT_FALSE(fifo.OpenAndFindTimes());
+  EXPECT_EQ(fifo.GetProblem(), "is not a regular file");
+
+  std::remove(f.ePath.c_str());
+  ASSERT_EQ(mkfifo(f.ePath.c_str(), 0600), 0);
+  GPSBFil5 eFifo(f.bPath);
+  EXPECT_FALSE(eFifo.OpenForRead());
+  EXPECT_EQ(eFifo.GetProblem(), "E-file ESITEA.001 is not a regular file");
+
+  std::remove(f.ePath.c_str());
+  std::filesystem::create_directory(f.ePath);
+  GPSBFil5 eFolder(f.bPath);
+  EXPECT_FALSE(eFolder.OpenAndFindTimes());
+  EXPECT_EQ(eFolder.GetProblem(), "E-file ESITEA.001 is a folder");
+#else
+  GTEST_SKIP() << "needs FIFOs";
+#endif
 }
 
 TEST(GPSBFil5Times, BackslashesInThePathAreAccepted) {

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#ifdef __unix__
+#include <sys/stat.h>
+#endif
+
 #include "gps/gps_error.h"
 #include "support/test_files.h"
 
@@ -49,6 +53,26 @@ TEST(GPSFileOpen, RefusalsReportCannotOpenAndLeaveFileClosed) {
     EXPECT_FALSE(file.IsOpen()) << c.what;
     EXPECT_EQ(LastError(), "Cannot Open File") << c.what;
   }
+}
+
+TEST(GPSFileOpen, SpecialFilesAreRefusedWithoutWaiting) {
+#ifdef __unix__
+  // A FIFO without a writer (or reader) would block the open for ever; a
+  // device is never a data file, and writing one must not replace it.
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  for (const std::string& path : {dir.File("fifo"), std::string("/dev/null")}) {
+    for (const char* mode : {"rb", "w+b"}) {
+      GPSFile file(path.c_str(), mode);
+      SetSentinel();
+      EXPECT_FALSE(file.Open()) << path << " " << mode;
+      EXPECT_FALSE(file.IsOpen()) << path << " " << mode;
+      EXPECT_EQ(LastError(), "Cannot Open File") << path << " " << mode;
+    }
+  }
+#else
+  GTEST_SKIP() << "needs FIFOs";
+#endif
 }
 
 TEST(GPSFileOpen, FailedOpenCanBeRetriedAfterSetName) {

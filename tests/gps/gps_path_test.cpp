@@ -4,6 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#ifdef __unix__
+#include <sys/stat.h>
+#endif
 
 #include "support/test_files.h"
 
@@ -84,6 +89,32 @@ TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
   // Names of files that do not exist compare normalised and ignoring case.
   EXPECT_TRUE(IsSameFile(dir.File("new.b"), dir.Path() + "/x/../NEW.B"));
   EXPECT_FALSE(IsSameFile(dir.File("new.b"), dir.File("new2.b")));
+}
+
+TEST(GPSPathKind, OnlyRegularFilesAndMissingPathsCanBeDataFiles) {
+  TempDir dir;
+  WriteFile(dir.File("file"), "x");
+  std::filesystem::create_directory(dir.File("folder"));
+  std::filesystem::create_symlink(dir.File("file"), dir.File("link-to-file"));
+  std::filesystem::create_symlink(dir.File("folder"), dir.File("link-to-folder"));
+  struct Case {
+    std::string path;
+    const char* kind;
+  };
+  std::vector<Case> cases = {
+      {dir.File("file"), ""},
+      {dir.File("missing"), ""},
+      {dir.File("link-to-file"), ""},
+      {dir.Path() + "\\file", ""},
+      {dir.File("folder"), "is a folder"},
+      {dir.File("link-to-folder"), "is a folder"},
+  };
+#ifdef __unix__
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  cases.push_back({dir.File("fifo"), "is not a regular file"});
+  cases.push_back({"/dev/null", "is not a regular file"});
+#endif
+  for (const Case& c : cases) EXPECT_EQ(NotARegularFile(c.path), c.kind) << c.path;
 }
 
 TEST(GPSPathStaged, CommitReplacesTarget) {

@@ -87,6 +87,23 @@ TEST(GPSTimeCalendar, TimeOfDayIsNotTestedAndCarriesOnce) {
   EXPECT_EQ(late.GetRawSeconds(), 90000.0);
 }
 
+TEST(GPSTimeCalendar, YearsFarOutsideTheRangeStayComparable) {
+  // A RINEX header may give any year; the day is held within +-(2^30 - 1),
+  // so a carry, a sum or a difference never overflows (found by fuzzing).
+  const int kMaxDay = (1 << 30) - 2;
+  const GPSTime far(20990000, 6, 26, 30, 0, 0.0);  // 30 h: one carry
+  const GPSTime early(-20990000, 1, 1, -1, 0, 0.0);  // -1 h: one carry back
+  EXPECT_EQ(far.GetDay(), kMaxDay + 1);
+  EXPECT_EQ(early.GetDay(), -kMaxDay - 1);
+  EXPECT_TRUE(far > early);
+  EXPECT_GT((far - early).GetTotalSeconds(), 0.0);
+  EXPECT_LT((early - far).GetTotalSeconds(), 0.0);
+  EXPECT_EQ((far + (far - early)).GetDay(), kMaxDay);  // clamped, then no carry
+  GPSBaseTime huge;
+  EXPECT_FALSE(huge.SetTotalSeconds(1e300));
+  EXPECT_EQ(huge.GetDay(), kMaxDay);
+}
+
 TEST(GPSTimeCalendar, LeapYearRule) {
   const GPSTime t;
   EXPECT_TRUE(t.IsLeapYear(2000));

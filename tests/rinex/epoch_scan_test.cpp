@@ -109,4 +109,33 @@ TEST(EpochScanTest, PartialLastEpochLineTakesItsOtherValuesFromTheOneBefore) {
   ExpectScanMatchesWholeFile(far, "partial line alone in the tail");
 }
 
+TEST(EpochScanTest, NulHidingTheEndOfHeaderLabelHidesItFromTheQuickSearchToo) {
+  // Found by fuzzing (rinex_scan_fuzz), minimised: two bytes giving where
+  // 1700 filler lines go, a flag byte (the first time is known), then the
+  // file. A scan from the start examines nothing before a line holding "END
+  // OF HEADER" ahead of any NUL, and the label line has a NUL in column 4;
+  // the quick search from the end took the epoch line after the filler.
+  const std::string input(
+      "\x51\x00\x01"
+      "   \0                                                        END OF HEADER       \n"
+      " 09 12 18 23 07 00.0000000  0  1G03\n",
+      3 + 81 + 36);
+  std::string text = input.substr(3);
+  text.insert(static_cast<unsigned char>(input[0]), [] {
+    std::string filler;
+    for (int i = 0; i < 1700; ++i) filler += std::string(79, '-') + "\n";
+    return filler;
+  }());
+  TempDir dir;
+  const std::string path = dir.File("scan.05o");
+  WriteFile(path, text);
+  EXPECT_FALSE(FullScan(path).HaveEpoch());
+  TextReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  RinexObsHeader header;
+  header.m_firstObs.m_nYear = 2009;  // the header gave the first time
+  ScanEpochTimes(reader, 81, header);
+  EXPECT_FALSE(header.m_lastObs.IsKnown());
+}
+
 }  // namespace

@@ -127,10 +127,25 @@ TEST_F(NavFileTest, NoNavigationFileAtAllGivesAnEmptyFileAndANotice) {
 }
 
 TEST_F(NavFileTest, UnreadableNavigationFileFailsTheJoin) {
-  // A folder where the navigation file should be opens but cannot be read.
-  std::filesystem::create_directory(m_dir.File("b.05n"));
+#ifdef __linux__
+  // A file that opens but whose first read fails (EIO).
+  std::filesystem::create_symlink("/proc/self/mem", m_dir.File("b.05n"));
   WriteFile(m_dir.File("a.05n"), m_navs[0]);
   Join({"a.05o", "b.05o"}, false);
+#else
+  GTEST_SKIP() << "needs a file whose reads fail";
+#endif
+}
+
+TEST_F(NavFileTest, NavigationFileThatIsNotARegularFileIsPassedOverWithANotice) {
+  // A folder would open and then fail to read; a FIFO would block the join.
+  std::filesystem::create_directory(m_dir.File("b.05n"));
+  WriteFile(m_dir.File("a.05n"), m_navs[0]);
+  WriteFile(m_dir.File("c.05n"), m_navs[2]);
+  const std::string joined = Join({"a.05o", "b.05o", "c.05o"});
+  EXPECT_EQ(joined, AllLinesCrLf(m_navs[0]) + CrLf(DataLines(m_navs[2])));
+  ASSERT_EQ(m_notices.size(), 1u);
+  EXPECT_NE(m_notices[0].find("b.05n is a folder"), std::string::npos) << m_notices[0];
 }
 
 }  // namespace

@@ -350,6 +350,22 @@ TEST(RinexObsFileTest, CrLfFileReadsLikeLfFile) {
   ExpectTime(crlf.header->m_lastObs, 2005, 4, 2, 0, 59, 30.0);
 }
 
+TEST(RinexObsFileTest, AbsurdYearOfLastObservationIsHeldWithoutOverflow) {
+  // Found by fuzzing (rinex_header_fuzz), minimised: TIME OF LAST OBS in the
+  // year 20990000 and 30 hours past midnight overflowed the day count.
+  const std::string input(
+      "  NVBIN 2.4.                             7                  APPROX POSITION XYZ T\n"
+      "     1.000                                 \x01\x00\x00\x00             INTERVAL \n"
+      "  2008    03    26    05    59   29.9990000     GPS         TIME OF FIRST OBS\n"
+      "  20990000         26 06    03   25.9# OF SAT>\x00\x00\x00\x00\x00\x00\x00       TIME OF LAST OBS",
+      306);
+  const Read r = ReadText(input);
+  ASSERT_EQ(r.status, OBS_HEADER_ACCEPTED) << r.reason;
+  EXPECT_EQ(r.header->m_lastObs.m_nYear, 20990000);
+  EXPECT_TRUE(r.last > r.first);
+  EXPECT_GT((r.last - r.first).GetTotalSeconds(), 0.0);
+}
+
 TEST(RinexObsFileTest, ResetIntervalClearsTheInterval) {
   TempDir dir;
   const std::string path = dir.File("a.05o");

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifdef __unix__
+#include <sys/stat.h>
+#endif
 
 #include "support/test_files.h"
 
@@ -121,6 +126,24 @@ TEST(TextReaderTest, MissingFileDoesNotOpen) {
   EXPECT_FALSE(reader.IsOpen());
   TextPiece piece;
   EXPECT_FALSE(reader.ReadPiece(piece));
+}
+
+TEST(TextReaderTest, OnlyRegularFilesOpen) {
+  // A folder opens as a stream that fails every read; a FIFO without a
+  // writer would block the open for ever; a device holds no text.
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder.05o"));
+  std::vector<std::string> paths = {dir.File("folder.05o")};
+#ifdef __unix__
+  ASSERT_EQ(mkfifo(dir.File("fifo.05o").c_str(), 0600), 0);
+  paths.push_back(dir.File("fifo.05o"));
+  paths.push_back("/dev/null");
+#endif
+  for (const std::string& path : paths) {
+    TextReader reader;
+    EXPECT_FALSE(reader.Open(path)) << path;
+    EXPECT_FALSE(reader.IsOpen()) << path;
+  }
 }
 
 TEST(TextReaderTest, BackslashSeparatedPathOpens) {
