@@ -1,0 +1,216 @@
+// splicer-fuzz-seeds FOLDER [DATA]: writes the seed corpus of every fuzz
+// target into FOLDER/<target>/, from the RINEX and B-file generators in many
+// variants, each in the input layout its target reads. DATA, when given, is
+// a folder of real RINEX files (*.??o / *.obs with their navigation files):
+// the start of each is added as well. Exit status 0, or 1 when a seed cannot
+// be written.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "tools/bfile_gen.h"
+#include "tools/rinex_gen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seeds are kept small: the fuzzers mutate them many times a second.
+constexpr size_t kMaxSeed = 6000;
+
+class SeedWriter {
+ public:
+  explicit SeedWriter(const std::string& folder) : m_folder(folder) {}
+  void Add(const std::string& target, const std::string& bytes) {
+    const fs::path dir = fs::path(m_folder) / target;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string path = (dir / ("seed-" + std::to_string(m_count++))).string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "splicer-fuzz-seeds: cannot write %s\n", path.c_str());
+      m_ok = false;
+    }
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  std::string m_folder;
+  int m_count = 0;
+  bool m_ok = true;
+};
+
+// Offset just past the line holding "END OF HEADER", or the text's size.
+size_t HeaderEnd(const std::string& text) {
+  const size_t at = text.find("END OF HEADER");
+  if (at == std::string::npos) return text.size();
+  const size_t end = text.find('\n', at);
+  return end == std::string::npos ? text.size() : end + 1;
+}
+
+std::string ScanSeed(const std::string& text, size_t fillerAt, bool firstKnown) {
+  std::string seed;
+  seed += static_cast<char>(fillerAt & 0xFF);
+  seed += static_cast<char>((fillerAt >> 8) & 0xFF);
+  seed += static_cast<char>(firstKnown ? 1 : 0);
+  return seed + text;
+}
+
+void AddObservation(SeedWriter& seeds, const std::string& text) {
+  const std::string obs = text.substr(0, kMaxSeed);
+  seeds.Add("rinex_header_fuzz", obs);
+  const size_t headerEnd = HeaderEnd(obs);
+  seeds.Add("rinex_scan_fuzz", ScanSeed(obs, headerEnd, false));
+  seeds.Add("rinex_scan_fuzz", ScanSeed(obs, (headerEnd + obs.size()) / 2, true));
+}
+
+void AddRinex(SeedWriter& seeds) {
+  std::vector<RinexGenOptions> variants;
+  RinexGenOptions base;
+  base.epochs = 4;
+  base.satellites = 5;
+  variants.push_back(base);
+  RinexGenOptions o = base;
+  o.timeOfLastObs = false;
+  variants.push_back(o);
+  o.timeOfFirstObs = false;
+  o.crlf = true;
+  variants.push_back(o);
+  o = base;
+  o.types = {"C1", "L1", "D1", "S1", "P1", "P2", "L2", "D2", "S2", "C2", "L5"};  // a continuation line
+  o.system = 'M';
+  o.timeOfLastObs = false;
+  variants.push_back(o);
+  o = base;
+  o.blankSatelliteLetters = true;
+  o.system = ' ';
+  o.timeOfLastObs = false;
+  o.satellites = 14;  // epoch lines continued
+  variants.push_back(o);
+  o = base;
+  o.types = {"D1", "S1"};  // no usable type
+  variants.push_back(o);
+  o = base;
+  o.intervalLine = false;
+  o.extraHeaderLines = {std::string(60, ' ') + "LEAP SECONDS        ",
+                        "a comment" + std::string(51, ' ') + "COMMENT             "};
+  variants.push_back(o);
+  o = base;
+  o.year = 1980;
+  o.month = 12;
+  o.day = 31;
+  o.hour = 23;
+  o.minute = 59;
+  o.second = 58.0;
+  o.interval = 1.0;
+  o.timeOfLastObs = false;
+  variants.push_back(o);
+
+  for (const RinexGenOptions& v : variants) {
+    const std::string obs = MakeRinexObs(v);
+    AddObservation(seeds, obs);
+    const RinexGenOptions next = FollowingFile(v, v.interval);
+    const std::string nav = MakeRinexNav(v).substr(0, kMaxSeed / 2);
+    const std::string nextNav = MakeRinexNav(next).substr(0, kMaxSeed / 2);
+    seeds.Add("nav_copy_fuzz", fuzz::JoinTwoFiles(nav, nextNav));
+    // The observation data pass through the same copy.
+    const std::string nextObs = MakeRinexObs(next);
+    seeds.Add("nav_copy_fuzz", fuzz::JoinTwoFiles(obs.substr(0, kMaxSeed / 2), nextObs.substr(0, kMaxSeed / 2)));
+  }
+  seeds.Add("nav_copy_fuzz", fuzz::JoinTwoFiles("", "no header end\nline\r\nlast"));
+}
+
+// Real files: the start of each observation file, and of each navigation
+// file paired with the next one.
+void AddRealData(SeedWriter& seeds, const std::string& folder) {
+  std::error_code ec;
+  std::vector<std::string> navs;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string text = fuzz::ReadFile(it->path().string()).substr(0, kMaxSeed);
+    const char last = name.empty() ? ' ' : static_cast<char>(name.back() | 0x20);
+    const std::string ext = it->path().extension().string();
+    if (last == 'o' || ext == ".obs" || ext == ".OBS") AddObservation(seeds, text);
+    if (last == 'n' || ext == ".nav" || ext == ".NAV") navs.push_back(text.substr(0, kMaxSeed / 2));
+  }
+  for (size_t i = 0; i < navs.size(); ++i)
+    seeds.Add("nav_copy_fuzz", fuzz::JoinTwoFiles(navs[i], navs[(i + 1) % navs.size()]));
+}
+
+bool AddBFiles(SeedWriter& seeds, const std::string& scratch) {
+  struct Variant {
+    int capability;
+    int measPerSat;  // -1: as the capability has it
+    bfile_gen::Damage damage;
+    double start;
+    bool zeroValue23;
+  };
+  const Variant variants[] = {
+      {3, -1, bfile_gen::DAMAGE_NONE, 345600.0, false},
+      {1, -1, bfile_gen::DAMAGE_NONE, 345600.0, true},
+      {6, -1, bfile_gen::DAMAGE_NONE, 1000.0, false},
+      {0, -1, bfile_gen::DAMAGE_NONE, 604795.0, false},  // a week roll-over
+      {2, 3, bfile_gen::DAMAGE_NONE, 345600.0, false},   // records not matching the capability
+      {7, 0, bfile_gen::DAMAGE_NONE, 345600.0, false},
+      {5, -1, bfile_gen::DAMAGE_PARTIAL_LAST_EPOCH, 345600.0, false},
+      {3, -1, bfile_gen::DAMAGE_IMPOSSIBLE_EPOCH, 345600.0, false},
+      {3, -1, bfile_gen::DAMAGE_BAD_CAPABILITY, 345600.0, false},
+      {3, -1, bfile_gen::DAMAGE_WRONG_VERSION, 345600.0, false},
+      {4, -1, bfile_gen::DAMAGE_NO_EFILE, 345600.0, false},
+  };
+  int n = 0;
+  for (const Variant& v : variants) {
+    const std::string folder = scratch + "/b" + std::to_string(n++);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    bfile_gen::SetOptions o;
+    o.folder = folder;
+    o.files = 1;
+    o.epochsPerFile = 4;
+    o.minSats = 0;
+    o.maxSats = 3;
+    o.startSecondsOfWeek = v.start;
+    o.header.capability = v.capability;
+    o.header.measPerSat = v.measPerSat;
+    o.zeroFirstValue23 = v.zeroValue23;
+    o.eRecords = 3;
+    o.damage = {v.damage};
+    o.seed = static_cast<uint64_t>(n);
+    std::vector<bfile_gen::GenFile> files;
+    std::string error;
+    if (!bfile_gen::WriteSet(o, &files, &error)) {
+      std::fprintf(stderr, "splicer-fuzz-seeds: %s\n", error.c_str());
+      return false;
+    }
+    const std::string e = fuzz::ReadFile(files[0].ePath);
+    const std::string b = fuzz::ReadFile(files[0].bPath);
+    seeds.Add("bfile_fuzz", fuzz::JoinTwoFiles(e, b));
+    if (!e.empty()) seeds.Add("efile_fuzz", e + e.substr(0, 7));  // and a partial record
+  }
+  seeds.Add("efile_fuzz", "");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: splicer-fuzz-seeds FOLDER [DATA]\n");
+    return 64;
+  }
+  const std::string folder = argv[1];
+  SeedWriter seeds(folder);
+  AddRinex(seeds);
+  if (argc == 3) AddRealData(seeds, argv[2]);
+  const std::string scratch = folder + "/.scratch";
+  const bool bfiles = AddBFiles(seeds, scratch);
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  return bfiles && seeds.Ok() ? 0 : 1;
+}

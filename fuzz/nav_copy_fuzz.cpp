@@ -1,0 +1,82 @@
+// Fuzz target: the navigation join (JoinNavFiles), which copies the first
+// navigation file whole and every later one from the line after its first
+// "END OF HEADER" line; the same copy brings the observation data across.
+//
+// Input: two files (see fuzz::SplitTwoFiles). Besides not crashing, the copy
+// must not depend on the sizes of the read and write buffers, must start
+// with the first file with only its line ends changed (every LF then follows
+// a CR, and the last line is ended), and must never fail on readable files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "job/join_job.h"
+#include "rinex/join_progress.h"
+#include "rinex/nav_file.h"
+#include "rinex/text_reader.h"
+#include "rinex/text_writer.h"
+
+namespace {
+
+// text with every LF that does not follow a CR made CR LF, and an unended
+// last line ended (a CR as the last byte gets its LF).
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  char previous = '\n';
+  for (char c : text) {
+    if (c == '\n' && previous != '\r') out += '\r';
+    out += c;
+    previous = c;
+  }
+  if (!text.empty()) {
+    if (previous == '\r')
+      out += '\n';
+    else if (previous != '\n')
+      out += "\r\n";
+  }
+  return out;
+}
+
+struct Copy {
+  std::string output;
+  std::vector<std::string> notices;
+};
+
+Copy Join(const std::vector<NavSource>& sources, size_t bufferSize) {
+  JoinJob job(nullptr, nullptr);
+  JoinProgress progress(job, 1000);
+  TextReader reader(bufferSize);
+  TextWriter writer(bufferSize);
+  const std::string out = fuzz::PathOf("joined.NUN");
+  fuzz::Check(writer.Open(out), "the output opens");
+  Copy copy;
+  std::string error;
+  const bool ok = JoinNavFiles(sources, writer, reader, progress, copy.notices, error);
+  fuzz::Check(ok, "readable navigation files always join");
+  fuzz::Check(writer.Close(), "the output closes");
+  fuzz::Check(!reader.IsOpen(), "the reader is closed again");
+  copy.output = fuzz::ReadFile(out);
+  return copy;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::TwoFiles files = fuzz::SplitTwoFiles(data, size);
+  const std::vector<NavSource> sources = {
+      {fuzz::WriteFile("a.05o", ""), fuzz::WriteFile("a.05n", files.first)},
+      {fuzz::WriteFile("b.05o", ""), fuzz::WriteFile("b.05n", files.second)},
+  };
+  const Copy small = Join(sources, 256);
+  const Copy large = Join(sources, size_t{64} << 10);
+  fuzz::Check(small.output == large.output, "the same output for any buffer size");
+  fuzz::Check(small.notices == large.notices, "the same notices for any buffer size");
+  const std::string first = WithCrLf(files.first);
+  fuzz::Check(large.output.compare(0, first.size(), first) == 0, "the output starts with the whole first file");
+  const std::string& out = large.output;
+  for (size_t i = 0; i < out.size(); ++i)
+    fuzz::Check(out[i] != '\n' || (i > 0 && out[i - 1] == '\r'), "every line of the output ends with CR LF");
+  fuzz::Check(out.empty() || out.back() == '\n', "the output ends with a line end");
+  return 0;
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# scripts/sanitize.sh: builds the whole test suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer (any report ends the test that made it) and runs
+# it with ctest; then builds the tests of the join job, the two join workers
+# and the fault tests with ThreadSanitizer and runs them. Fails on any test
+# failure or sanitizer report. The Qt application is left out.
+#
+# Build folders: build-rel-asan and build-rel-tsan (SPLICER_ASAN_BUILD_DIR,
+# SPLICER_TSAN_BUILD_DIR to change them).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+asan="${SPLICER_ASAN_BUILD_DIR:-$top/build-rel-asan}"
+tsan="${SPLICER_TSAN_BUILD_DIR:-$top/build-rel-tsan}"
+jobs="$(nproc)"
+
+"$top/scripts/setup.sh"
+
+configure() {  # folder, sanitizer flags
+  cmake -S "$top" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLICER_BUILD_APP=OFF \
+    -DCMAKE_CXX_FLAGS="$2 -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" >/dev/null
+}
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+configure "$asan" "-fsanitize=address,undefined -fno-sanitize-recover=all"
+cmake --build "$asan" -j"$jobs" >/dev/null
+ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$asan" --output-on-failure -j"$jobs"
+
+echo "== ThreadSanitizer: the join job, the workers and the fault tests"
+configure "$tsan" "-fsanitize=thread"
+tsan_targets=(job_join_job_test job_join_messages_test rinex_rinex_join_test bfile_bfile_join_test
+  faults_rinex_faults_test faults_bfile_faults_test)
+cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}" >/dev/null
+# Tests of targets not built here are listed as <target>_NOT_BUILT: leave them out.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+  ctest --test-dir "$tsan" --output-on-failure -j"$jobs" -E '_NOT_BUILT$'
