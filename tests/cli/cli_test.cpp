@@ -210,8 +210,11 @@ TEST(CliJoinTest, BFilesJoinByContentAndTheirRefusalsReachTheirStatus) {
     InputGuard guard(b);
     CliResult r = RunCli(dir, {"-o", dir.File("BJOIN.NEW"), b[0], b[1]});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(FileExists(dir.File("BJOIN.NEW")));
-    EXPECT_TRUE(FileExists(dir.File("EJOIN.NEW")));
+    // b[1] is the earlier file: its header, then every epoch of both files
+    // byte for byte; the E-files one after the other.
+    const std::string early = ReadFile(b[1]), late = ReadFile(b[0]);
+    EXPECT_EQ(ReadFile(dir.File("BJOIN.NEW")), early + late.substr(90));
+    EXPECT_EQ(ReadFile(dir.File("EJOIN.NEW")), ReadFile(dir.File("ESITEA.001")) + ReadFile(dir.File("ESITFA.001")));
     guard.ExpectUnchanged();
   }
   struct Case {
