@@ -63,16 +63,22 @@ std::string NavFileFinder::Find(const std::string& obsPath) {
   return navPath;
 }
 
+// Up to this many missing navigation files get a notice each; more share one.
+constexpr size_t kMissingListedOneByOne = 5;
+
 bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader,
                   JoinProgress& progress, std::vector<std::string>& notices, std::string& error) {
   bool haveHeader = false;
+  std::vector<std::string> missing;  // one notice each, or one for them all
+  std::vector<std::string> missingNames;
   for (const NavSource& source : sources) {
     const std::string& navPath = source.m_strNavPath;
     if (!reader.Open(navPath)) {
       const std::string kind = NotARegularFile(navPath);
-      notices.push_back(FileNameOf(navPath) + " " + (kind.empty() ? "not found" : kind) +
-                        ": the navigation records of " +
-                        FileNameOf(source.m_strObsPath) + " are missing from the joined navigation file");
+      missing.push_back(FileNameOf(navPath) + " " + (kind.empty() ? "not found" : kind) +
+                        ": the navigation records of " + FileNameOf(source.m_strObsPath) +
+                        " are missing from the joined navigation file");
+      missingNames.push_back(FileNameOf(navPath));
       continue;
     }
     const CopyResult result = CopyTextFile(reader, out, haveHeader, progress);
@@ -93,7 +99,16 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
         return false;
     }
   }
-  if (!haveHeader && !sources.empty())
+  if (!haveHeader && !sources.empty()) {
     notices.push_back("No navigation file was found: the joined navigation file is empty");
+  } else if (missing.size() <= kMissingListedOneByOne) {
+    notices.insert(notices.end(), missing.begin(), missing.end());
+  } else {
+    std::string names;
+    for (size_t i = 0; i < kMissingListedOneByOne; ++i) names += (i ? ", " : "") + missingNames[i];
+    notices.push_back(std::to_string(missing.size()) + " navigation files were not found (" + names + " and " +
+                      std::to_string(missing.size() - kMissingListedOneByOne) +
+                      " more): their inputs' navigation records are missing from the joined navigation file");
+  }
   return true;
 }

@@ -48,11 +48,13 @@ struct NavSource {
 // to out, which is open. The first navigation file that can be opened is
 // copied whole, header included; every later one from the line after its
 // first "END OF HEADER" line. Line ends become CR LF. Progress goes on from
-// the observation phase. A navigation file that is missing, cannot be
-// opened or is not a regular file, or a later one that lacks "END OF
-// HEADER", adds a line to notices and the join goes on; so does finding no
-// navigation file at all (out then stays empty). Returns false on a read error of a navigation file or a
-// failed write to out, with error saying which; out is then incomplete.
+// the observation phase. A later navigation file that lacks "END OF HEADER"
+// adds a line to notices, and so do navigation files that are missing,
+// cannot be opened or are not regular files (one line each for up to five,
+// one line naming the first five and the count for more, one line only when
+// none was found at all: out then stays empty); the join goes on. Returns
+// false on a read error of a navigation file or a failed write to out, with
+// error saying which; out is then incomplete.
 // reader: a closed reader to use; it is closed again on return.
 bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader,
                   JoinProgress& progress, std::vector<std::string>& notices, std::string& error);

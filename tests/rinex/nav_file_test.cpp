@@ -123,7 +123,7 @@ TEST_F(NavFileTest, LaterFileWithoutEndOfHeaderGivesNothing) {
 
 TEST_F(NavFileTest, NoNavigationFileAtAllGivesAnEmptyFileAndANotice) {
   EXPECT_EQ(Join({"a.05o", "b.05o"}), "");
-  EXPECT_EQ(m_notices.size(), 3u);  // two missing files and the empty result
+  EXPECT_EQ(m_notices, std::vector<std::string>{"No navigation file was found: the joined navigation file is empty"});
 }
 
 TEST_F(NavFileTest, UnreadableNavigationFileFailsTheJoin) {

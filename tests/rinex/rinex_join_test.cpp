@@ -391,7 +391,10 @@ TEST_F(RinexJoinTest, FifteenHundredOneMinuteFilesNeedOneOpenFileAtATime) {
 #endif
   ASSERT_EQ(out.status, JOIN_DONE) << out.detail;
   EXPECT_EQ(DataLines(ReadFile(Out())), expected);
-  EXPECT_EQ(out.notices.size(), 1485u);  // the missing navigation files
+  // The 1,485 missing navigation files share one notice.
+  ASSERT_EQ(out.notices.size(), 1u);
+  EXPECT_EQ(out.notices[0].rfind("1485 navigation files were not found (s0001.05n, s0002.05n, s0003.05n, s0004.05n, s0005.05n and 1480 more)", 0), 0u)
+      << out.notices[0];
 }
 
 }  // namespace
