@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "rinex/epoch_scan.h"
@@ -34,14 +33,16 @@ bool SameTime(const RinexTime& a, const RinexTime& b) {
 // Offset just past the first line whose label (columns 61-80, NUL bytes read
 // as blanks) is "END OF HEADER", as the header reader finds it; 0 if none.
 uint64_t HeaderEnd(TextReader& reader) {
+  static const char kLabel[] = "END OF HEADER       ";
   TextPiece piece;
   while (reader.ReadPiece(piece)) {
     if (piece.length < 60) continue;
-    std::string label(piece.text + 60, piece.length - 60 < 20 ? piece.length - 60 : 20);
-    label.resize(20, ' ');
-    for (char& c : label)
-      if (c == '\0') c = ' ';
-    if (label == "END OF HEADER       ") return reader.Consumed();
+    char label[20];
+    for (size_t i = 0; i < sizeof label; ++i) {
+      const char c = 60 + i < piece.length ? piece.text[60 + i] : ' ';
+      label[i] = c == '\0' ? ' ' : c;
+    }
+    if (std::memcmp(label, kLabel, sizeof label) == 0) return reader.Consumed();
   }
   return 0;
 }
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text.insert(at, Filler());
   const std::string path = fuzz::WriteFile("site0920.05o", text);
 
-  TextReader reader;
+  static TextReader reader;  // reused, as the join reuses its reader
   fuzz::Check(reader.Open(path), "the file opens");
   const uint64_t headerEnd = HeaderEnd(reader);
 
@@ -67,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (firstKnown) header.m_firstObs = given;
   ScanEpochTimes(reader, headerEnd, header);
   fuzz::Check(!reader.Failed(), "no read error");
+  // Without a label line before the last 64 KiB the scan is the whole-file
+  // scan itself: nothing to compare.
+  if (headerEnd == 0 || headerEnd > text.size() - (size_t{64} << 10)) return 0;
 
   EpochScan whole(false, false);
   fuzz::Check(reader.Rewind(), "the file rewinds");
