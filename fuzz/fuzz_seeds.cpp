@@ -4,6 +4,7 @@
 // a folder of real RINEX files (*.??o / *.obs with their navigation files):
 // the start of each is added as well. Exit status 0, or 1 when a seed cannot
 // be written.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,20 +55,24 @@ size_t HeaderEnd(const std::string& text) {
   return end == std::string::npos ? text.size() : end + 1;
 }
 
-std::string ScanSeed(const std::string& text, size_t fillerAt, bool firstKnown) {
+// tailBytes: 1 to 4096, the size of the part searched from the end.
+std::string ScanSeed(const std::string& text, size_t tailBytes, bool firstKnown, bool smallBlocks) {
+  const size_t code = (tailBytes - 1) & 0x0FFF;
   std::string seed;
-  seed += static_cast<char>(fillerAt & 0xFF);
-  seed += static_cast<char>((fillerAt >> 8) & 0xFF);
-  seed += static_cast<char>(firstKnown ? 1 : 0);
+  seed += static_cast<char>(code & 0xFF);
+  seed += static_cast<char>((code >> 8) & 0xFF);
+  seed += static_cast<char>((firstKnown ? 1 : 0) | (smallBlocks ? 2 : 0));
   return seed + text;
 }
 
 void AddObservation(SeedWriter& seeds, const std::string& text) {
   const std::string obs = text.substr(0, kMaxSeed);
   seeds.Add("rinex_header_fuzz", obs);
-  const size_t headerEnd = HeaderEnd(obs);
-  seeds.Add("rinex_scan_fuzz", ScanSeed(obs, headerEnd, false));
-  seeds.Add("rinex_scan_fuzz", ScanSeed(obs, (headerEnd + obs.size()) / 2, true));
+  // The part searched from the end: a few epochs' worth, or just short of
+  // half the data.
+  const size_t data = obs.size() - std::min(HeaderEnd(obs), obs.size());
+  seeds.Add("rinex_scan_fuzz", ScanSeed(obs, 200, false, false));
+  seeds.Add("rinex_scan_fuzz", ScanSeed(obs, std::max<size_t>(1, std::min<size_t>(data / 2, 4096)), true, true));
 }
 
 void AddRinex(SeedWriter& seeds) {

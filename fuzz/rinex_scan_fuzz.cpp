@@ -1,11 +1,13 @@
 // Fuzz target: the data scan for the first and last epoch times
-// (ScanEpochTimes), on files large enough for its look at the last 64 KiB.
+// (ScanEpochTimes) and its quick search in the last part of the file.
 //
-// Input: two bytes (little-endian) giving where in the rest to put 136,000
-// bytes of data lines that are no epoch lines, a byte whose low bit says
-// whether the first time is already known, then the file. The scan must give
-// what a scan of the whole file from its start gives (EpochScan fed with
-// every piece), whatever the place of the header, the epochs and the filler.
+// Input: two bytes (little-endian) whose low 12 bits plus one give the size
+// of that last part (1 to 4096 bytes, so that small inputs reach the quick
+// search with its start anywhere in a line or an epoch), a byte whose bit 0
+// says whether the first time is already known and whose bit 1 chooses
+// 256-byte read blocks, then the file. The scan must give what a scan of the
+// whole file from its start gives (EpochScan fed with every piece), whatever
+// the place of the header, the epochs and the start of the last part.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,15 +17,6 @@
 #include "rinex/text_reader.h"
 
 namespace {
-
-const std::string& Filler() {
-  static const std::string filler = [] {
-    std::string text;
-    for (int i = 0; i < 1700; ++i) text += std::string(79, '-') + "\n";
-    return text;
-  }();
-  return filler;
-}
 
 bool SameTime(const RinexTime& a, const RinexTime& b) {
   return a.m_nYear == b.m_nYear && a.m_nMonth == b.m_nMonth && a.m_nDay == b.m_nDay && a.m_nHour == b.m_nHour &&
@@ -51,14 +44,15 @@ uint64_t HeaderEnd(TextReader& reader) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  size_t at = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
+  const uint64_t tailBytes = 1 + ((static_cast<uint64_t>(data[0]) | static_cast<uint64_t>(data[1]) << 8) & 0x0FFF);
   const bool firstKnown = (data[2] & 1) != 0;
-  std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
-  if (at > text.size()) at = text.size();
-  text.insert(at, Filler());
-  const std::string path = fuzz::WriteFile("site0920.05o", text);
+  const bool smallBlocks = (data[2] & 2) != 0;
+  const std::string path = fuzz::WriteFile("site0920.05o", data + 3, size - 3);
 
-  static TextReader reader;  // reused, as the join reuses its reader
+  // Reused, as the join reuses its reader.
+  static TextReader largeBlocks;
+  static TextReader smallBlockReader(256);
+  TextReader& reader = smallBlocks ? smallBlockReader : largeBlocks;
   fuzz::Check(reader.Open(path), "the file opens");
   const uint64_t headerEnd = HeaderEnd(reader);
 
@@ -66,11 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RinexTime given;
   given.m_nYear = 1999;
   if (firstKnown) header.m_firstObs = given;
-  ScanEpochTimes(reader, headerEnd, header);
+  ScanEpochTimes(reader, headerEnd, header, tailBytes);
   fuzz::Check(!reader.Failed(), "no read error");
-  // Without a label line before the last 64 KiB the scan is the whole-file
-  // scan itself: nothing to compare.
-  if (headerEnd == 0 || headerEnd > text.size() - (size_t{64} << 10)) return 0;
 
   EpochScan whole(false, false);
   fuzz::Check(reader.Rewind(), "the file rewinds");

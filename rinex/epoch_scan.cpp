@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint64_t kTailBytes = uint64_t{64} << 10;
-
 // The calendar time of an epoch line's two-digit year and other fields.
 RinexTime EpochTime(const int fields[5], double second) {
   RinexTime time;
@@ -85,10 +83,11 @@ void EpochScan::Feed(const TextPiece& piece) {
   m_bHaveEpoch = true;
 }
 
-void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header) {
+void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header, uint64_t tailBytes) {
   const bool needFirst = !header.m_firstObs.IsKnown();
   const uint64_t size = reader.Size();
-  const bool tail = headerEnd > 0 && size > 2 * kTailBytes && size - kTailBytes >= headerEnd &&
+  const bool tail = headerEnd > 0 && tailBytes > 0 && tailBytes < size && size - tailBytes > tailBytes &&
+                    size - tailBytes >= headerEnd &&
                     ExaminingBy(reader, headerEnd);
   if (!tail) {
     EpochScan scan = ScanFromStart(reader, false);
@@ -105,9 +104,9 @@ void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& head
     header.m_firstObs = first.First();
   }
 
-  // The last epoch: from the first line that starts in the last 64 KiB.
+  // The last epoch: from the first line that starts in the last tailBytes.
   EpochScan last(true, true);
-  if (reader.Seek(size - kTailBytes)) {
+  if (reader.Seek(size - tailBytes)) {
     TextPiece piece;
     bool lineStart = false;
     while (reader.ReadPiece(piece)) {

@@ -45,10 +45,13 @@ class EpochScan {
 // Fills header's unknown first and/or last observation times from the data
 // lines of the file open in reader. headerEnd: the offset just past the
 // header's "END OF HEADER" line, or 0 when the header did not end with one.
-// When the header ended with that label, the last epoch is looked for in the
-// file's last 64 KiB first (reading the whole file only when that part holds
-// no epoch line with all six values); the result is the same as a scan of
-// the whole file. Read errors show in reader.Failed().
-void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header);
+// When the header ended with that label and the file is more than twice
+// tailBytes long, the last epoch is looked for in the file's last tailBytes
+// first (reading the whole file only when that part holds no epoch line with
+// all six values); the result is the same as a scan of the whole file,
+// whatever tailBytes. Read errors show in reader.Failed().
+constexpr uint64_t kEpochTailBytes = uint64_t{64} << 10;
+void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header,
+                    uint64_t tailBytes = kEpochTailBytes);
 
 #endif  // SPLICER_RINEX_EPOCH_SCAN_H

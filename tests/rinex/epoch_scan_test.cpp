@@ -89,6 +89,32 @@ TEST(EpochScanTest, QuickSearchFromTheEndMatchesTheWholeFile) {
   }
 }
 
+TEST(EpochScanTest, QuickSearchMatchesTheWholeFileWhereverTheSearchedPartStarts) {
+  // A small file and every size of the part searched from the end, so that
+  // the part starts at every byte: inside epoch lines, continuation lines,
+  // data lines and CR LF pairs.
+  RinexGenOptions o = LongFile();
+  o.epochs = 6;
+  o.satellites = 14;
+  o.crlf = true;
+  const std::string text = MakeRinexObs(o);
+  TempDir dir;
+  const std::string path = dir.File("scan.05o");
+  WriteFile(path, text);
+  const EpochScan whole = FullScan(path);
+  ASSERT_TRUE(whole.HaveEpoch());
+  TextReader reader(256);
+  ASSERT_TRUE(reader.Open(path));
+  for (uint64_t tail = 1; tail <= text.size() - HeaderEnd(text); ++tail) {
+    RinexObsHeader header;
+    ScanEpochTimes(reader, HeaderEnd(text), header, tail);
+    const std::string what = "searched part of " + std::to_string(tail) + " bytes";
+    ExpectSameTime(header.m_firstObs, whole.First(), what + ": first");
+    ExpectSameTime(header.m_lastObs, whole.Last(), what + ": last");
+    if (HasFailure()) break;
+  }
+}
+
 TEST(EpochScanTest, LastEpochLineOutsideTheTailFallsBackToTheWholeFile) {
   std::string text = MakeRinexObs(LongFile());
   // 70 KiB of lines that are no epoch lines (no "G", no satellite count).
@@ -110,11 +136,12 @@ TEST(EpochScanTest, PartialLastEpochLineTakesItsOtherValuesFromTheOneBefore) {
 }
 
 TEST(EpochScanTest, NulHidingTheEndOfHeaderLabelHidesItFromTheQuickSearchToo) {
-  // Found by fuzzing (rinex_scan_fuzz), minimised: two bytes giving where
-  // 1700 filler lines go, a flag byte (the first time is known), then the
-  // file. A scan from the start examines nothing before a line holding "END
-  // OF HEADER" ahead of any NUL, and the label line has a NUL in column 4;
-  // the quick search from the end took the epoch line after the filler.
+  // Found by fuzzing (rinex_scan_fuzz), minimised: a header of one label
+  // line with a NUL in column 4, 1700 filler lines, one epoch line; the first
+  // time is known. A scan from the start examines nothing before a line
+  // holding "END OF HEADER" ahead of any NUL; the quick search from the end
+  // took the epoch line after the filler. (Kept in the layout the target
+  // read then: two bytes giving where the filler goes, a flag byte, the file.)
   const std::string input(
       "\x51\x00\x01"
       "   \0                                                        END OF HEADER       \n"
