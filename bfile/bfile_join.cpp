@@ -1,7 +1,6 @@
 #include "bfile/bfile_join.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
