@@ -1,6 +1,5 @@
 #include "bfile/bfile_join.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,11 +82,13 @@ int BFileJoin::Run() {
   const bool eDone = outE.Flush() && outE.Close();
   if (!bDone) return Refuse(JOIN_IO_ERROR, "Writing the output " + NameOf(m_job.m_strOutput) + " failed.");
   if (!eDone) return Refuse(JOIN_IO_ERROR, "Writing the output E-file " + NameOf(m_strOutE) + " failed.");
-  if (!stagedB.Commit())
-    return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place.");
-  if (!stagedE.Commit()) {
-    static_cast<void>(std::remove(NativePath(m_job.m_strOutput).c_str()));  // no B-file without its E-file
-    return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be put in place.");
+  switch (CommitPair(stagedB, stagedE)) {
+    case 1:
+      return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place.");
+    case 2:
+      return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be put in place.");
+    default:
+      break;
   }
 
   JoinJob::Summary summary;

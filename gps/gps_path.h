@@ -62,4 +62,14 @@ class StagedPath {
   bool m_bCommitted = false;
 };
 
+// Puts a pair of staged outputs (a data file and its companion) in place
+// together. Before the first rename an existing first target is kept under a
+// second name (a hard link, nothing copied), so that when the second target
+// cannot be put in place the first is brought back exactly as it was; where
+// no file was there before, the new one is removed. Returns 0 when both are
+// in place, 1 or 2 for the one that could not be put in place (nothing
+// changed then, unless the file system cannot make the link and the first
+// target is lost with the new first file removed).
+int CommitPair(StagedPath& first, StagedPath& second);
+
 #endif  // SPLICER_GPS_GPS_PATH_H

@@ -185,9 +185,14 @@ int RinexJoin::Run() {
   StagedPath navStage(outputNav);
   status = WriteNavigation(navStage, progress);
   if (status != JOIN_DONE) return status;
-  if (!obsStage.Commit()) return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be put in place");
-  if (!navStage.Commit())
-    return Fail(JOIN_IO_ERROR, "The navigation output " + outputNav + " cannot be put in place");
+  switch (CommitPair(obsStage, navStage)) {
+    case 1:
+      return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be put in place");
+    case 2:
+      return Fail(JOIN_IO_ERROR, "The navigation output " + outputNav + " cannot be put in place");
+    default:
+      break;
+  }
 
   JoinJob::Summary summary;
   summary.nFiles = static_cast<int>(m_inputs.size());

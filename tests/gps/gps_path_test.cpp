@@ -160,6 +160,56 @@ TEST(GPSPathStaged, CommitWithoutTemporaryFileFails) {
   EXPECT_FALSE(FileExists(dir.File("never.b")));
 }
 
+TEST(GPSPathStaged, PairIsPutInPlaceTogetherOrNotAtAll) {
+  // The second target cannot be replaced when a folder holding a file has
+  // its name.
+  struct Case {
+    const char* name;
+    bool firstExisted;
+    bool secondFails;
+    bool firstTempMissing;
+    int result;
+  } cases[] = {
+      {"both replaced", true, false, false, 0},
+      {"both created", false, false, false, 0},
+      {"first cannot be put in place", true, false, true, 1},
+      {"second fails, first restored", true, true, false, 2},
+      {"second fails, new first removed", false, true, false, 2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string first = dir.File("out.b"), second = dir.File("Eout.b");
+    if (c.firstExisted) WriteFile(first, "old first");
+    if (c.secondFails) {
+      std::filesystem::create_directory(second);
+      WriteFile(second + "/keep", "x");
+    } else {
+      WriteFile(second, "old second");
+    }
+    {
+      StagedPath stageFirst(first), stageSecond(second);
+      if (!c.firstTempMissing) WriteFile(stageFirst.TempPath(), "new first");
+      WriteFile(stageSecond.TempPath(), "new second");
+      EXPECT_EQ(CommitPair(stageFirst, stageSecond), c.result) << c.name;
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(ReadFile(first), "new first") << c.name;
+      EXPECT_EQ(ReadFile(second), "new second") << c.name;
+    } else if (c.firstExisted) {
+      EXPECT_EQ(ReadFile(first), "old first") << c.name;
+    } else {
+      EXPECT_FALSE(FileExists(first)) << c.name;
+    }
+    if (c.secondFails) {
+      EXPECT_EQ(ReadFile(second + "/keep"), "x") << c.name;
+    } else if (c.result != 0) {
+      EXPECT_EQ(ReadFile(second), "old second") << c.name;
+    }
+    // No temporary file and no kept copy is left beside the targets.
+    EXPECT_EQ(EntriesIn(dir.Path()), (c.firstExisted || c.result == 0 ? 1u : 0u) + 1u) << c.name;
+  }
+}
+
 TEST(GPSPathStaged, TwoStagesOfOneTargetDoNotCollide) {
   TempDir dir;
   const StagedPath first(dir.File("out.b"));
