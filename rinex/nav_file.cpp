@@ -82,11 +82,13 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
       continue;
     }
     const CopyResult result = CopyTextFile(reader, out, haveHeader, progress);
-    progress.FinishFile(reader.Consumed());
+    const uint64_t consumed = reader.Consumed();
+    progress.FinishFile(consumed);
     reader.Close();
     switch (result) {
       case COPY_DONE:
-        haveHeader = true;
+        // An empty file supplies no header: the next one with content does.
+        haveHeader = haveHeader || consumed > 0;
         break;
       case COPY_NO_HEADER_END:
         notices.push_back(FileNameOf(navPath) + " has no END OF HEADER line: none of its records were copied");
@@ -99,7 +101,7 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
         return false;
     }
   }
-  if (!haveHeader && !sources.empty()) {
+  if (!sources.empty() && missing.size() == sources.size()) {
     notices.push_back("No navigation file was found: the joined navigation file is empty");
   } else if (missing.size() <= kMissingListedOneByOne) {
     notices.insert(notices.end(), missing.begin(), missing.end());

@@ -95,12 +95,17 @@ TEST_F(NavFileTest, MissingLaterFileLeavesOnlyItsRecordsOut) {
   EXPECT_NE(m_notices[0].find("b.05n"), std::string::npos) << m_notices[0];
 }
 
-TEST_F(NavFileTest, MissingFirstFileLetsTheNextSupplyTheHeader) {
+TEST_F(NavFileTest, MissingOrEmptyFirstFileLetsTheNextSupplyTheHeader) {
   WriteFile(m_dir.File("b.05n"), m_navs[1]);
   WriteFile(m_dir.File("c.05n"), m_navs[2]);
   const std::string joined = Join({"a.05o", "b.05o", "c.05o"});
   EXPECT_EQ(joined, AllLinesCrLf(m_navs[1]) + CrLf(DataLines(m_navs[2])));
   EXPECT_EQ(m_notices.size(), 1u);
+
+  // An empty file has no records to lose: no notice, and no header either.
+  WriteFile(m_dir.File("a.05n"), "");
+  EXPECT_EQ(Join({"a.05o", "b.05o", "c.05o"}), joined);
+  EXPECT_TRUE(m_notices.empty());
 }
 
 TEST_F(NavFileTest, NamesAreMatchedWhateverTheirLetterCase) {
