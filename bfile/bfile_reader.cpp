@@ -201,13 +201,24 @@ bool GPSBFil5::FindTimes() {
                         byte16 <= kMaxByte16 && static_cast<signed char>(b[0]) == k;
     if (passes) found = k;
   }
-  if (found == 0) {
-    Fail(kNoEpoch, "last epoch not found from the end of the file");
-    return false;
-  }
-  if (!Seek(0, m_nSize - BEpochSize(found, m_header.measPerSat)) ||
-      m_epoch.ReadEpoch(*this, m_layout) != EPOCH_COMPLETE) {
-    Fail(kNoEpoch, "last epoch cannot be read");
+  const bool fromEnd = found > 0 && Seek(0, m_nSize - BEpochSize(found, m_header.measPerSat)) &&
+                       m_epoch.ReadEpoch(*this, m_layout) == EPOCH_COMPLETE;
+  // The search from the end cannot find the last epoch of a file cut off
+  // inside an epoch, or of one whose last epoch has no satellites: walk the
+  // epochs from the first instead.
+  if (!fromEnd && !WalkToLastEpoch()) {
+    const std::string at = " at byte " + std::to_string(m_nEpochOffset);
+    switch (m_stop) {
+      case EPOCH_STOP_IMPOSSIBLE:
+        Fail(kNoEpoch, "the epoch" + at + " cannot be read (satellite count outside 0 to 12)");
+        break;
+      case EPOCH_STOP_READ_ERROR:
+        Fail(kNoEpoch, "read error" + at);
+        break;
+      default:
+        Fail(kNoEpoch, found == 0 ? "last epoch not found from the end of the file" : "last epoch cannot be read");
+        break;
+    }
     return false;
   }
   const double t = m_epoch.header.timeOfWeek;
@@ -217,6 +228,13 @@ bool GPSBFil5::FindTimes() {
     return false;
   }
   return ok;
+}
+
+bool GPSBFil5::WalkToLastEpoch() {
+  if (!SeekFirstEpoch()) return false;
+  bool any = false;
+  while (ReadNextEpoch()) any = true;  // a failed read leaves the last epoch in the buffer
+  return any && (m_stop == EPOCH_STOP_END || m_stop == EPOCH_STOP_PARTIAL);
 }
 
 bool GPSBFil5::SeekFirstEpoch() {

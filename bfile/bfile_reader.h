@@ -62,7 +62,10 @@ class GPSBFil5 : public GPSFile {
   // the largest k in 12..1 whose candidate first satellite block passes the
   // byte test (and whose epoch header says k satellites); candidates before
   // the end of the first epoch's header are never taken. The end lies in the
-  // start's week, or the next one when its time of week is smaller.
+  // start's week, or the next one when its time of week is smaller. When no
+  // candidate passes or the one found cannot be read (a file cut off inside
+  // its last epoch, a last epoch without satellites), the last complete
+  // epoch is found by walking the epochs from the first.
   bool FindTimes();
 
   // Positions the file at the first epoch (offset 90).
@@ -99,6 +102,10 @@ class GPSBFil5 : public GPSFile {
  private:
   bool Opened(bool findBoth);
   void Fail(int index, const std::string& problem);
+  // Reads every epoch from the first; true with the last complete one in the
+  // epoch buffer when the walk ended at the end of the file or in a partial
+  // epoch after at least one complete epoch.
+  bool WalkToLastEpoch();
 
   GPSBHeader m_header;
   GPSBLayout m_layout;

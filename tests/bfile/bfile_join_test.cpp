@@ -266,9 +266,10 @@ TEST(JoinBFiles, UnreadableInputsAreNamedWithTheReason) {
 }
 
 TEST(JoinBFiles, PartialLastEpochAndRecordAreDroppedWithANotice) {
+  // The cut-off input is in the middle: its end is found all the same.
   TempDir dir;
-  SetOptions o = Small(dir, 2);
-  o.damage = {bfile_gen::DAMAGE_NONE, bfile_gen::DAMAGE_PARTIAL_LAST_EPOCH};
+  SetOptions o = Small(dir, 3);
+  o.damage = {bfile_gen::DAMAGE_NONE, bfile_gen::DAMAGE_PARTIAL_LAST_EPOCH, bfile_gen::DAMAGE_NONE};
   const std::vector<GenFile> files = Write(o);
   const std::string eB = ReadFile(files[1].ePath);
   WriteFile(files[1].ePath, eB + "12345");

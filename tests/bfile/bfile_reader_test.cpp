@@ -211,20 +211,42 @@ std::string OneSatelliteFile(const GenHeader& header, const std::vector<double>&
   return image;
 }
 
-TEST(GPSBFil5Times, EndSearchFailsWhenNoCandidatePasses) {
-  TempDir dir;
+TEST(GPSBFil5Times, WhereTheEndSearchFailsTheWalkFindsTheLastCompleteEpoch) {
   GenHeader h;
   h.capability = 1;
   h.measPerSat = 1;
-  WriteFile(dir.File("BSITEA.001"), OneSatelliteFile(h, {100.0, 101.0, 102.0}, 0));
-  bfile_gen::Rng rng(3);
-  WriteFile(dir.File("ESITEA.001"), bfile_gen::ERecordBytes(1315, 0, rng));
-  GPSBFil5 file(dir.File("BSITEA.001"));
-  EXPECT_FALSE(file.OpenAndFindTimes());
-  EXPECT_EQ(file.GetProblem(), "last epoch not found from the end of the file");
-  ExpectTime(file.StartTime(), 1315, 100.0, "start is found all the same");
-  EXPECT_EQ(file.EndTime().GetDay(), 0);
-  EXPECT_TRUE(file.OpenForRead());  // the start alone is enough for reading
+  // No candidate from the end passes the byte test in any of these files.
+  const std::string noSatellitesLast = OneSatelliteFile(h, {100.0, 101.0, 102.0}, 0);
+  const std::string cutOff = OneSatelliteFile(h, {100.0, 101.0, 102.0}).substr(0, 90 + 2 * 102 + 40);
+  std::string impossible = OneSatelliteFile(h, {100.0, 101.0, 102.0}, 0);
+  impossible[90 + 102 + 66] = 13;  // the second epoch's satellite count
+  struct Case {
+    const char* name;
+    std::string image;
+    bool found;
+    double end;
+    const char* problem;
+  } cases[] = {
+      {"last epoch without satellites", noSatellitesLast, true, 102.0, ""},
+      {"cut off inside the last epoch", cutOff, true, 101.0, ""},
+      {"impossible epoch on the way", impossible, false, 0.0,
+       "the epoch at byte 192 cannot be read (satellite count outside 0 to 12)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir.File("BSITEA.001"), c.image);
+    bfile_gen::Rng rng(3);
+    WriteFile(dir.File("ESITEA.001"), bfile_gen::ERecordBytes(1315, 0, rng));
+    GPSBFil5 file(dir.File("BSITEA.001"));
+    EXPECT_EQ(file.OpenAndFindTimes(), c.found) << c.name;
+    if (c.found) {
+      ExpectTime(file.StartTime(), 1315, 100.0, c.name);
+      ExpectTime(file.EndTime(), 1315, c.end, c.name);
+    } else {
+      EXPECT_EQ(file.GetProblem(), c.problem) << c.name;
+      EXPECT_EQ(file.EndTime().GetDay(), 0) << c.name;
+    }
+  }
 }
 
 TEST(GPSBFil5Times, CandidateInsideTheFileHeaderIsNeverTaken) {
