@@ -206,20 +206,25 @@ bool GPSBFil5::FindTimes() {
   // The search from the end cannot find the last epoch of a file cut off
   // inside an epoch, or of one whose last epoch has no satellites: walk the
   // epochs from the first instead.
-  if (!fromEnd && !WalkToLastEpoch()) {
-    const std::string at = " at byte " + std::to_string(m_nEpochOffset);
-    switch (m_stop) {
-      case EPOCH_STOP_IMPOSSIBLE:
-        Fail(kNoEpoch, "the epoch" + at + " cannot be read (satellite count outside 0 to 12)");
-        break;
-      case EPOCH_STOP_READ_ERROR:
-        Fail(kNoEpoch, "read error" + at);
-        break;
-      default:
-        Fail(kNoEpoch, found == 0 ? "last epoch not found from the end of the file" : "last epoch cannot be read");
-        break;
+  if (!fromEnd) {
+    if (!WalkToLastEpoch()) {
+      const std::string at = " at byte " + std::to_string(m_nEpochOffset);
+      switch (m_stop) {
+        case EPOCH_STOP_IMPOSSIBLE:
+          Fail(kNoEpoch, "the epoch" + at + " cannot be read (satellite count outside 0 to 12)");
+          break;
+        case EPOCH_STOP_READ_ERROR:
+          Fail(kNoEpoch, "read error" + at);
+          break;
+        default:
+          Fail(kNoEpoch, found == 0 ? "last epoch not found from the end of the file" : "last epoch cannot be read");
+          break;
+      }
+      return false;
     }
-    return false;
+    // A candidate that could not be read (past the end, when the blocks are
+    // shorter than the bytes tested) no longer matters.
+    ok = true;
   }
   const double t = m_epoch.header.timeOfWeek;
   const int week = m_start.GetWeek() + (m_start.GetSecondsOfWeek() > t ? 1 : 0);
@@ -227,6 +232,7 @@ bool GPSBFil5::FindTimes() {
     Fail(kNoEpoch, "last epoch time (week " + std::to_string(week) + ", " + Number(t) + " s) is out of range");
     return false;
   }
+  if (!ok) Fail(kCannotRead, "cannot be read near its end");
   return ok;
 }
 

@@ -220,6 +220,14 @@ TEST(GPSBFil5Times, WhereTheEndSearchFailsTheWalkFindsTheLastCompleteEpoch) {
   const std::string cutOff = OneSatelliteFile(h, {100.0, 101.0, 102.0}).substr(0, 90 + 2 * 102 + 40);
   std::string impossible = OneSatelliteFile(h, {100.0, 101.0, 102.0}, 0);
   impossible[90 + 102 + 66] = 13;  // the second epoch's satellite count
+  // Found by fuzzing (bfile_fuzz): with no records per satellite a block is
+  // shorter than the bytes the search tests, so its read near the end
+  // fails; the walk found the end, yet the file was refused with no reason.
+  GenHeader noRecords = h;
+  noRecords.measPerSat = 0;
+  std::string shortBlocks = EncodeHeader(noRecords);
+  bfile_gen::Rng rng(5);
+  for (double t : {100.0, 101.0}) shortBlocks += EncodeEpoch(bfile_gen::RandomEpoch(rng, t, 1, 0));
   struct Case {
     const char* name;
     std::string image;
@@ -227,6 +235,7 @@ TEST(GPSBFil5Times, WhereTheEndSearchFailsTheWalkFindsTheLastCompleteEpoch) {
     double end;
     const char* problem;
   } cases[] = {
+      {"blocks shorter than the bytes tested", shortBlocks, true, 101.0, ""},
       {"last epoch without satellites", noSatellitesLast, true, 102.0, ""},
       {"cut off inside the last epoch", cutOff, true, 101.0, ""},
       {"impossible epoch on the way", impossible, false, 0.0,
