@@ -1,11 +1,12 @@
 // Fuzz target: the navigation join (JoinNavFiles), which copies the first
-// navigation file whole and every later one from the line after its first
+// navigation file with content whole and every later one from the line after its first
 // "END OF HEADER" line; the same copy brings the observation data across.
 //
 // Input: two files (see fuzz::SplitTwoFiles). Besides not crashing, the copy
 // must not depend on the sizes of the read and write buffers, must start
-// with the first file with only its line ends changed (every LF then follows
-// a CR, and the last line is ended), and must never fail on readable files.
+// with the first file that is not empty with only its line ends changed
+// (every LF then follows a CR, and the last line is ended), and must never
+// fail on readable files.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Copy large = Join(sources, size_t{64} << 10);
   fuzz::Check(small.output == large.output, "the same output for any buffer size");
   fuzz::Check(small.notices == large.notices, "the same notices for any buffer size");
-  const std::string first = WithCrLf(files.first);
-  fuzz::Check(large.output.compare(0, first.size(), first) == 0, "the output starts with the whole first file");
+  // An empty first file supplies no header: the second is then copied whole.
+  const std::string first = WithCrLf(files.first.empty() ? files.second : files.first);
+  fuzz::Check(large.output.compare(0, first.size(), first) == 0,
+              "the output starts with the whole first file that is not empty");
   const std::string& out = large.output;
   for (size_t i = 0; i < out.size(); ++i)
     fuzz::Check(out[i] != '\n' || (i > 0 && out[i - 1] == '\r'), "every line of the output ends with CR LF");
