@@ -3,14 +3,18 @@
 //
 // Besides not crashing, the reader must give the same result however the
 // file is cut into read blocks (256 bytes, or its own 64 KiB), and an accepted header must meet the
-// acceptance test (a non-zero interval, both observation times, X or Z).
+// acceptance test (a capability, both observation times, X or Z), and the
+// joined header made from it must hold together.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "rinex/rinex_header_writer.h"
 #include "rinex/rinex_obs_file.h"
 #include "rinex/text_reader.h"
 
@@ -35,7 +39,9 @@ bool SameHeader(const RinexObsHeader& a, const RinexObsHeader& b) {
          SameNumber(a.m_fDeltaE, b.m_fDeltaE) && SameNumber(a.m_fDeltaN, b.m_fDeltaN) &&
          a.m_nWavelengthL1 == b.m_nWavelengthL1 && a.m_nWavelengthL2 == b.m_nWavelengthL2 &&
          a.m_nNumObsTypes == b.m_nNumObsTypes && a.m_obsTypes == b.m_obsTypes &&
-         a.m_nCapability == b.m_nCapability && a.m_nInterval == b.m_nInterval &&
+         a.m_nCapability == b.m_nCapability && SameNumber(a.m_fInterval, b.m_fInterval) &&
+         a.m_lines == b.m_lines && a.m_labels == b.m_labels && a.m_nDataStart == b.m_nDataStart &&
+         a.m_nDataEnd == b.m_nDataEnd &&
          SameTime(a.m_firstObs, b.m_firstObs) && SameTime(a.m_lastObs, b.m_lastObs);
 }
 
@@ -56,10 +62,18 @@ Reading Read(const std::string& path, TextReader* reader) {
   fuzz::Check(reading.reason.empty() == (reading.header != nullptr), "a reason exactly for a rejected header");
   if (reading.header != nullptr) {
     const RinexObsHeader& h = *reading.header;
-    fuzz::Check(h.m_nInterval != 0 && h.m_firstObs.IsKnown() && h.m_lastObs.IsKnown() &&
+    fuzz::Check(h.m_nCapability != 0 && h.m_firstObs.IsKnown() && h.m_lastObs.IsKnown() &&
                     (h.m_fApproxX != 0.0 || h.m_fApproxZ != 0.0),
                 "an accepted header passes the acceptance test");
-    fuzz::Check(file.GetInterval() == h.m_nInterval, "the summary holds the interval");
+    fuzz::Check(SameNumber(file.GetInterval(), h.m_fInterval), "the summary holds the interval");
+    fuzz::Check(h.m_lines.size() == h.m_labels.size(), "a label for every kept line");
+    fuzz::Check(h.m_nDataStart <= h.m_nDataEnd || h.m_nDataStart == 0, "the data end after they start");
+    JoinedHeader joined;
+    joined.firstObs = h.m_firstObs;
+    joined.lastObs = h.m_lastObs;
+    const std::tm when{};
+    const std::vector<std::string> lines = FormatObsHeader(h, joined, when);
+    fuzz::Check(!lines.empty() && lines.back().find("END OF HEADER") == 60, "the joined header ends its header");
   }
   return reading;
 }

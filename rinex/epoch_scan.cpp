@@ -117,3 +117,250 @@ void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& head
   if (!last.HaveEpoch()) last = ScanFromStart(reader, false);
   if (last.HaveEpoch()) header.m_lastObs = last.Last();
 }
+
+namespace {
+
+bool IsBlankLine(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] != ' ' && text[i] != '\t' && text[i] != '\x1a') return false;
+  }
+  return true;
+}
+
+// Follows the records line by line. In step from its first epoch line when
+// it starts at the data section's start; from anywhere else it locks on the
+// first epoch line and counts as in step once a record it followed is met by
+// the next epoch line.
+class RecordWalk {
+ public:
+  RecordWalk(const EpochSyntax& syntax, bool fromStart) : m_syntax(syntax), m_bFromStart(fromStart) {}
+
+  // One line: offset of its first byte, its first characters (text, length:
+  // at most a piece), its full length in characters and the offset past its
+  // line end.
+  void Line(uint64_t offset, const char* text, size_t length, size_t fullLength, uint64_t end);
+  // The end of the data; fills extent. False when no record was found.
+  bool Finish(uint64_t fileEnd, EpochExtent& extent);
+
+  bool InStep() const { return m_bInStep; }
+  bool HaveFirst() const { return m_bHaveFirst; }
+
+ private:
+  enum State { SEEKING, EXPECT_EPOCH, CONTINUATION, BODY };
+
+  void Start(uint64_t offset, const EpochLine& epoch, size_t fullLength, uint64_t end);
+  void Complete(uint64_t end);
+  void LoseStep(uint64_t offset);
+
+  const EpochSyntax& m_syntax;
+  bool m_bFromStart;
+  bool m_bInStep = false;
+  State m_state = SEEKING;
+  EpochLine m_current;
+  uint64_t m_nRecordStart = 0;
+  int m_nContinuation = 0;      // continuation lines read of m_current
+  uint64_t m_nBodyLeft = 0;
+  int m_nRecords = 0;
+  uint64_t m_nLastCompleteEnd = 0;
+  bool m_bHaveFirst = false;
+  RinexTime m_first;
+  bool m_bHaveLast = false;     // last complete observation epoch
+  RinexTime m_last;
+  bool m_bHaveLastSeen = false; // last observation epoch line, complete or not
+  RinexTime m_lastSeen;
+  bool m_bLostStep = false;     // lost step while in step
+  uint64_t m_nLostAt = 0;       // where it first did
+  bool m_bShortRecord = false;  // a record met the next epoch line early
+  bool m_bBrokenTime = false;   // the time of the record that broke off last
+  RinexTime m_brokenTime;
+  uint64_t m_nBrokenAt = 0;
+};
+
+void RecordWalk::Line(uint64_t offset, const char* text, size_t length, size_t fullLength, uint64_t end) {
+  EpochLine epoch;
+  switch (m_state) {
+    case SEEKING:
+      if (m_syntax.Parse(text, length, epoch)) Start(offset, epoch, fullLength, end);
+      return;
+    case EXPECT_EPOCH:
+      if (m_syntax.Parse(text, length, epoch)) {
+        m_bInStep = true;
+        Start(offset, epoch, fullLength, end);
+      } else if (!IsBlankLine(text, length)) {
+        LoseStep(offset);
+      }
+      return;
+    case CONTINUATION:
+      if (fullLength < m_syntax.ContinuationLength(m_current, m_nContinuation + 1)) {
+        LoseStep(offset);
+        return;
+      }
+      if (++m_nContinuation < m_current.continuationLines) return;
+      m_state = BODY;
+      if (m_nBodyLeft == 0) Complete(end);
+      return;
+    case BODY:
+      if (m_syntax.Parse(text, length, epoch)) {
+        // The record ends early: the file does not lay out its records the
+        // way the header says, so counts are not to be trusted.
+        m_bShortRecord = true;
+        Complete(offset);
+        Start(offset, epoch, fullLength, end);
+        return;
+      }
+      if (--m_nBodyLeft == 0) Complete(end);
+      return;
+  }
+}
+
+void RecordWalk::Start(uint64_t offset, const EpochLine& epoch, size_t fullLength, uint64_t end) {
+  if (m_bFromStart) m_bInStep = true;
+  m_current = epoch;
+  m_nRecordStart = offset;
+  if (epoch.IsObservation()) {
+    m_bHaveLastSeen = true;
+    m_lastSeen = epoch.time;
+    if (m_bFromStart && !m_bHaveFirst) {
+      m_bHaveFirst = true;
+      m_first = epoch.time;
+    }
+  }
+  if (fullLength < epoch.needLength) {  // the epoch line itself is cut short
+    LoseStep(offset);
+    return;
+  }
+  m_nContinuation = 0;
+  m_nBodyLeft = epoch.bodyLines;
+  if (epoch.continuationLines > 0) {
+    m_state = CONTINUATION;
+  } else if (m_nBodyLeft > 0) {
+    m_state = BODY;
+  } else {
+    Complete(end);
+  }
+}
+
+void RecordWalk::Complete(uint64_t end) {
+  ++m_nRecords;
+  m_nLastCompleteEnd = end;
+  if (m_current.IsObservation()) {
+    m_bHaveLast = true;
+    m_last = m_current.time;
+  }
+  m_state = EXPECT_EPOCH;
+}
+
+void RecordWalk::LoseStep(uint64_t offset) {
+  const bool inRecord = m_state == CONTINUATION || m_state == BODY || offset == m_nRecordStart;
+  m_bBrokenTime = inRecord && m_current.hasTime;
+  if (m_bBrokenTime) m_brokenTime = m_current.time;
+  m_nBrokenAt = inRecord ? m_nRecordStart : offset;
+  if (m_bInStep) {
+    if (!m_bLostStep) m_nLostAt = m_nBrokenAt;
+    m_bLostStep = true;
+  } else {
+    // Locked on a line that only looked like an epoch line: start afresh.
+    m_nRecords = 0;
+    m_bHaveLast = false;
+    m_nLastCompleteEnd = 0;
+  }
+  m_state = SEEKING;
+}
+
+bool RecordWalk::Finish(uint64_t fileEnd, EpochExtent& extent) {
+  extent = EpochExtent();
+  const bool inRecord = m_state == CONTINUATION || m_state == BODY;
+  if (inRecord) {
+    m_bBrokenTime = m_current.hasTime;
+    m_brokenTime = m_current.time;
+    m_nBrokenAt = m_nRecordStart;
+  }
+  if (m_nRecords == 0 && !inRecord) return false;
+  extent.haveFirst = m_bHaveFirst;
+  extent.first = m_first;
+  // Trusted: the walk kept in step up to its last complete record, and no
+  // record was shorter than announced where the last one is cut that way.
+  const bool lostBefore = m_bLostStep && m_nLostAt < m_nLastCompleteEnd;
+  const bool countOnly = m_state == BODY && m_bShortRecord;
+  if (lostBefore || countOnly || m_nRecords == 0) {
+    extent.records = m_nRecords + (inRecord ? 1 : 0);
+    extent.haveLast = m_bHaveLastSeen;
+    extent.last = m_lastSeen;
+    extent.dataEnd = fileEnd;
+    return true;
+  }
+  extent.records = m_nRecords;
+  extent.haveLast = m_bHaveLast;
+  extent.last = m_last;
+  extent.dataEnd = m_nLastCompleteEnd;
+  if (m_state != EXPECT_EPOCH) {
+    extent.cutOff = true;
+    extent.cutAt = std::max(m_nBrokenAt, m_nLastCompleteEnd);
+    extent.cutHasTime = m_bBrokenTime;
+    extent.cutTime = m_brokenTime;
+  }
+  return true;
+}
+
+// Feeds the lines from the reader's position to the end of the file to walk.
+// skipPartial: the position may be inside a line; its rest is passed over.
+// stopAtFirst: ends once the walk has found its first observation epoch.
+void FeedLines(TextReader& reader, RecordWalk& walk, bool skipPartial, bool stopAtFirst) {
+  char first[TextReader::kMaxPiece];
+  size_t firstLength = 0;
+  size_t fullLength = 0;
+  uint64_t lineStart = reader.Consumed();
+  bool atLineStart = !skipPartial;
+  bool inLine = false;
+  TextPiece piece;
+  while (reader.ReadPiece(piece)) {
+    if (!atLineStart) {
+      atLineStart = piece.newline;
+      lineStart = reader.Consumed();
+      continue;
+    }
+    if (!inLine) {
+      firstLength = piece.length;
+      std::memcpy(first, piece.text, firstLength);
+      fullLength = 0;
+      inLine = true;
+    }
+    fullLength += piece.length;
+    if (!piece.newline) continue;
+    walk.Line(lineStart, first, firstLength, fullLength, reader.Consumed());
+    inLine = false;
+    lineStart = reader.Consumed();
+    if (stopAtFirst && walk.HaveFirst()) return;
+  }
+  if (inLine) walk.Line(lineStart, first, firstLength, fullLength, reader.Consumed());
+}
+
+}  // namespace
+
+bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, EpochExtent& extent,
+                      uint64_t tailBytes) {
+  extent = EpochExtent();
+  const uint64_t size = reader.Size();
+  if (size > dataStart && tailBytes > 0 && size - dataStart > 2 * tailBytes) {
+    RecordWalk head(syntax, true);
+    if (!reader.Seek(dataStart)) return false;
+    FeedLines(reader, head, false, true);
+    RecordWalk tail(syntax, false);
+    if (head.HaveFirst() && reader.Seek(size - tailBytes)) {
+      FeedLines(reader, tail, true, false);
+      EpochExtent fromTail;
+      if (tail.InStep() && tail.Finish(size, fromTail)) {
+        EpochExtent fromHead;
+        head.Finish(size, fromHead);
+        fromTail.first = fromHead.first;
+        fromTail.haveFirst = fromHead.haveFirst;
+        extent = fromTail;
+        return true;
+      }
+    }
+  }
+  RecordWalk whole(syntax, true);
+  if (!reader.Seek(dataStart)) return false;
+  FeedLines(reader, whole, false, false);
+  return whole.Finish(size, extent);
+}

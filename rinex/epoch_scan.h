@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "rinex/epoch_syntax.h"
 #include "rinex/rinex_obs_header.h"
 #include "rinex/text_reader.h"
 
@@ -53,5 +54,38 @@ class EpochScan {
 constexpr uint64_t kEpochTailBytes = uint64_t{64} << 10;
 void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header,
                     uint64_t tailBytes = kEpochTailBytes);
+
+// What the record walk found in a file's data section.
+struct EpochExtent {
+  int records = 0;          // complete records (epochs and events)
+  bool haveFirst = false;   // the first observation epoch (flag 0 or 1)
+  RinexTime first;
+  bool haveLast = false;    // the last complete observation epoch
+  RinexTime last;
+  uint64_t dataEnd = 0;     // the data to copy end here (a record's end, or the file's)
+  // Bytes after dataEnd that are no complete record are left out: an epoch
+  // cut off by the end of the file (cutHasTime: its epoch line gave cutTime)
+  // or lines that belong to no record. Blank lines at the end are left out
+  // without this flag.
+  bool cutOff = false;
+  bool cutHasTime = false;
+  RinexTime cutTime;
+  uint64_t cutAt = 0;       // where the left-out bytes start
+};
+
+// Walks the records of the data section of the file open in reader, which
+// starts at dataStart (just past the header), with syntax: the first
+// observation epoch, the last complete one, and where the last complete
+// record ends. The last record counts as complete when its epoch line and
+// every line it announces are there (an unterminated last line counts).
+// When the walk loses step with the records before the end (lines that fit
+// no record, records shorter than announced), the count of lines is not
+// trusted: nothing is left out, and the last epoch is the last epoch line
+// found. The last records are looked for in the last tailBytes first and
+// the whole data section is walked only when that part does not show them
+// clearly. False when no record was found (extent then holds nothing); read
+// errors show in reader.Failed().
+bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, EpochExtent& extent,
+                      uint64_t tailBytes = kEpochTailBytes);
 
 #endif  // SPLICER_RINEX_EPOCH_SCAN_H

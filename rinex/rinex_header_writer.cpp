@@ -1,5 +1,6 @@
 #include "rinex/rinex_header_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -9,16 +10,16 @@ namespace {
 
 constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr const char* kBlanks =
-    "                                                                                ";
 constexpr int kTypesPerLine = 9;
+constexpr size_t kLabelColumn = 60;
 
-struct WavelengthFactors {
-  int l1;
-  int l2;
-};
-// By capability code 0..6 (GPSObsType codes).
-constexpr WavelengthFactors kFactors[7] = {{1, 2}, {1, 0}, {1, 2}, {1, 1}, {0, 0}, {1, 0}, {1, 1}};
+constexpr const char* kProgramLabel = "PGM / RUN BY / DATE ";
+constexpr const char* kTypesLabel = "# / TYPES OF OBSERV ";
+constexpr const char* kIntervalLabel = "INTERVAL            ";
+constexpr const char* kFirstObsLabel = "TIME OF FIRST OBS   ";
+constexpr const char* kLastObsLabel = "TIME OF LAST OBS    ";
+constexpr const char* kEndLabel = "END OF HEADER       ";
+constexpr const char* kCountLabels[] = {"# OF SATELLITES     ", "PRN / # OF OBS      "};
 
 // snprintf into a string (integers and texts only: those print the same in
 // every locale).
@@ -40,9 +41,16 @@ std::string Fixed(double value, int width, int precision) {
   return text;
 }
 
-std::string TimeLine(const RinexTime& time, const char* label) {
-  return Format("%6d%6d%6d%6d%6d", time.m_nYear, time.m_nMonth, time.m_nDay, time.m_nHour, time.m_nMinute) +
-         Fixed(time.m_fSecond, 12, 6) + Format("%18.18s%20.20s", kBlanks, label);
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string TimeLine(const RinexTime& time, const std::string& system, const char* label) {
+  const std::string fields = Format("%6d%6d%6d%6d%6d", time.m_nYear, time.m_nMonth, time.m_nDay, time.m_nHour,
+                                    time.m_nMinute) +
+                             Fixed(time.m_fSecond, 13, 7) + "     " + Padded(system, 3);
+  return Padded(fields, kLabelColumn) + label;
 }
 
 void AddTypesLines(const RinexObsHeader& header, std::vector<std::string>& lines) {
@@ -52,50 +60,98 @@ void AddTypesLines(const RinexObsHeader& header, std::vector<std::string>& lines
     std::string text = next == 0 ? Format("%6d", static_cast<int>(types.size())) : std::string(6, ' ');
     for (int slot = 0; slot < kTypesPerLine && next < types.size(); ++slot, ++next)
       text += Format("%6.6s", types[next].c_str());
-    lines.push_back(Format("%-60.60s%20.20s", text.c_str(), "# / TYPES OF OBSERV "));
+    lines.push_back(Padded(text, kLabelColumn) + kTypesLabel);
   } while (next < types.size());
+}
+
+// Bytes of line that hold its first columns columns: where the line's label
+// stands in columns 61-80 only when counted in characters (non-ASCII text
+// before it), UTF-8 sequences count as one column each.
+size_t BytesOfColumns(const std::string& line, const std::string& label, size_t columns) {
+  if (line.size() < kLabelColumn || line.compare(kLabelColumn, label.size(), label) == 0)
+    return std::min(columns, line.size());
+  size_t at = 0;
+  for (size_t column = 0; column < columns && at < line.size(); ++column) {
+    ++at;
+    while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+std::string DateText(const std::tm& when) {
+  const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
+  const std::string year = Format("%4.4d", when.tm_year + 1900);
+  return Format("%02d - %3.3s - %2s %02d:%02d ", when.tm_mday, kMonths[month], year.substr(year.size() - 2).c_str(),
+                when.tm_hour, when.tm_min);
+}
+
+std::string TimeSystem(const RinexTime& stated, const RinexObsHeader& header) {
+  if (!stated.m_strSystem.empty()) return stated.m_strSystem;
+  return header.m_cSatSystem == 'M' ? "GPS" : "";
+}
+
+// The time lines (lastLine "" where the header has its own).
+void AddTimeLines(const std::string& firstLine, const std::string& lastLine, std::vector<std::string>& lines) {
+  lines.push_back(firstLine);
+  if (!lastLine.empty()) lines.push_back(lastLine);
+}
+
+bool IsCountLabel(const std::string& label) {
+  for (const char* count : kCountLabels) {
+    if (label == count) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const std::tm& when) {
-  std::vector<std::string> lines;
-  const char system = h.m_cSatSystem == '\0' ? ' ' : h.m_cSatSystem;
-  lines.push_back(Format("%6s              %20.20s%c                   %20.20s", "     2",
-                         "OBSERVATION DATA    ", system, "RINEX VERSION / TYPE"));
+std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHeader& joined, const std::tm& when) {
+  const std::string firstSystem = TimeSystem(h.m_firstObs, h);
+  const std::string lastSystem = h.m_lastObs.m_strSystem.empty() ? firstSystem : h.m_lastObs.m_strSystem;
+  const std::string firstLine = TimeLine(joined.firstObs, firstSystem, kFirstObsLabel);
+  const std::string lastLine = TimeLine(joined.lastObs, lastSystem, kLastObsLabel);
+  bool hasLast = false;
+  for (const std::string& label : h.m_labels) hasLast = hasLast || label == kLastObsLabel;
 
-  const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
-  const std::string year = Format("%4.4d", when.tm_year + 1900);
-  lines.push_back(Format("%20.20s%-20.20s%02d - %3.3s - %2s %02d:%02d %20.20s", h.m_strProgram.c_str(),
-                         h.m_strRunBy.c_str(), when.tm_mday, kMonths[month],
-                         year.substr(year.size() - 2).c_str(), when.tm_hour, when.tm_min,
-                         "PGM / RUN BY / DATE "));
-  lines.push_back(Format("%-60c%20.20s", ' ', "COMMENT             "));
-  lines.push_back(Format("%-60.60s%20.20s", h.m_strMarkerName.c_str(), "MARKER NAME         "));
-  lines.push_back(Format("%-20.20s%40c%20.20s", h.m_strMarkerNumber.c_str(), ' ', "MARKER NUMBER       "));
-  lines.push_back(Format("%-20.20s%-40.40s%20.20s", h.m_strObserver.c_str(), h.m_strAgency.c_str(),
-                         "OBSERVER / AGENCY   "));
-  lines.push_back(Format("%-20.20s%-20.20s%-7.7s             %20.20s", h.m_strReceiverNumber.c_str(),
-                         h.m_strReceiverType.c_str(), h.m_strReceiverVersion.c_str(),
-                         "REC # / TYPE / VERS "));
-  lines.push_back(Format("%-20.20s%-20.20s                    %20.20s", h.m_strAntennaNumber.c_str(),
-                         h.m_strAntennaType.c_str(), "ANT # / TYPE        "));
-  lines.push_back(Fixed(h.m_fApproxX, 14, 4) + Fixed(h.m_fApproxY, 14, 4) + Fixed(h.m_fApproxZ, 14, 4) +
-                  Format("                  %20.20s", "APPROX POSITION XYZ "));
-  lines.push_back(Fixed(h.m_fDeltaH, 14, 4) + Fixed(h.m_fDeltaE, 14, 4) + Fixed(h.m_fDeltaN, 14, 4) +
-                  Format("                  %20.20s", "ANTENNA: DELTA H/E/N"));
-  const WavelengthFactors factors =
-      h.m_nCapability >= 0 && h.m_nCapability < 7 ? kFactors[h.m_nCapability] : kFactors[0];
-  lines.push_back(Format("%6d%6d%48.48s%20.20s", factors.l1, factors.l2, kBlanks, "WAVELENGTH FACT L1/2"));
-  AddTypesLines(h, lines);
-  lines.push_back(Format("%6d%54.54s%20.20s", h.m_nInterval, kBlanks, "INTERVAL            "));
-  lines.push_back(TimeLine(h.m_firstObs, "TIME OF FIRST OBS   "));
-  lines.push_back(TimeLine(h.m_lastObs, "TIME OF LAST OBS    "));
-  lines.push_back(Format("%60.60s%20.20s", kBlanks, "END OF HEADER       "));
+  std::vector<std::string> lines;
+  bool typesWritten = false;
+  bool timesWritten = false;
+  bool ended = false;
+  for (size_t i = 0; i < h.m_lines.size() && !ended; ++i) {
+    const std::string& line = h.m_lines[i];
+    const std::string& label = h.m_labels[i];
+    if (label == kProgramLabel) {
+      const std::string kept = line.substr(0, BytesOfColumns(line, label, 40));
+      lines.push_back(kept + std::string(kept.size() < 40 ? 40 - kept.size() : 0, ' ') + DateText(when) + label);
+    } else if (label == kFirstObsLabel) {
+      AddTimeLines(firstLine, hasLast ? "" : lastLine, lines);
+      timesWritten = true;
+    } else if (label == kLastObsLabel) {
+      lines.push_back(lastLine);
+    } else if (label == kTypesLabel) {
+      if (!typesWritten) AddTypesLines(h, lines);
+      typesWritten = true;
+    } else if (label == kIntervalLabel) {
+      if (joined.keepInterval) lines.push_back(line);
+    } else if (IsCountLabel(label)) {
+      continue;
+    } else if (label == kEndLabel) {
+      if (!timesWritten) AddTimeLines(firstLine, hasLast ? "" : lastLine, lines);
+      timesWritten = true;
+      lines.push_back(line);
+      ended = true;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  if (!ended) {
+    if (!timesWritten) AddTimeLines(firstLine, hasLast ? "" : lastLine, lines);
+    lines.push_back(std::string(kLabelColumn, ' ') + kEndLabel);
+  }
   return lines;
 }
 
-bool WriteObsHeader(TextWriter& out, const RinexObsHeader& header, const std::tm* when) {
+bool WriteObsHeader(TextWriter& out, const RinexObsHeader& header, const JoinedHeader& joined, const std::tm* when) {
   std::tm local{};
   if (when == nullptr) {
     const std::time_t now = std::time(nullptr);
@@ -106,6 +162,6 @@ bool WriteObsHeader(TextWriter& out, const RinexObsHeader& header, const std::tm
 #endif
     when = &local;
   }
-  for (const std::string& line : FormatObsHeader(header, *when)) out.WriteLine(line);
+  for (const std::string& line : FormatObsHeader(header, joined, *when)) out.WriteLine(line);
   return !out.Failed();
 }

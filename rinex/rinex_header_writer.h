@@ -1,21 +1,23 @@
-// The header of a joined RINEX observation file, rebuilt from one record.
+// The header of a joined RINEX observation file: the earliest input's header
+// lines as they stand, changed only where the join makes them untrue.
 //
-// The header is always the same set of lines in the same 80-column layout,
-// labels in columns 61-80: RINEX VERSION / TYPE, PGM / RUN BY / DATE, one
-// blank COMMENT, MARKER NAME, MARKER NUMBER, OBSERVER / AGENCY,
-// REC # / TYPE / VERS, ANT # / TYPE, APPROX POSITION XYZ,
-// ANTENNA: DELTA H/E/N, WAVELENGTH FACT L1/2, # / TYPES OF OBSERV (with
-// continuation lines for more than nine types), INTERVAL, TIME OF FIRST OBS,
-// TIME OF LAST OBS, END OF HEADER. Input header lines are not copied.
-//
-// What the lines keep of the record: version 2 and the record's satellite
-// system (column 41, blank when none); program and run-by; the date of
-// writing; marker, observer, agency; receiver number, type and the first 7
-// characters of its version; antenna number and type; position and antenna
-// delta with 4 decimals; the wavelength factors of the capability; every
-// observation type by its own name in record order with their count (nine
-// per line, the count on the first line only); interval; both observation
-// times (seconds with 6 decimals).
+// - PGM / RUN BY / DATE: program and run-by as they stand, the date of
+//   writing ("05 - MAR - 00 09:07 ").
+// - TIME OF FIRST OBS: the first observation of the joined data; TIME OF
+//   LAST OBS: its last, in place of the earliest input's line or, where it
+//   has none, right after TIME OF FIRST OBS. Both in the layout 5I6, F13.7,
+//   5X, A3 with the time system the earliest input states (TIME OF LAST OBS
+//   its own where that line gives one); a blank system in a mixed file
+//   (column 41 "M") is written "GPS".
+// - # OF SATELLITES and PRN / # OF OBS are left out (their counts no longer
+//   hold).
+// - # / TYPES OF OBSERV: every type by its own name in record order with
+//   their count, nine per line, the count on the first line only.
+// - INTERVAL: kept only where keepInterval.
+// - END OF HEADER ends the header (added where the input's header ended
+//   without one); the time lines go before it where the input has none.
+// Every other line (version, comments, wavelength factors, receiver and
+// antenna, leap seconds, labels this program does not know) stands as it is.
 #ifndef SPLICER_RINEX_RINEX_HEADER_WRITER_H
 #define SPLICER_RINEX_RINEX_HEADER_WRITER_H
 
@@ -27,15 +29,24 @@
 
 class TextWriter;
 
-// The header lines for header, without line ends, dated when (local time:
-// day, month, two-digit year, hour, minute). Numbers are written the same in
-// every locale.
-std::vector<std::string> FormatObsHeader(const RinexObsHeader& header, const std::tm& when);
+// What the join changes in the earliest input's header.
+struct JoinedHeader {
+  RinexTime firstObs;         // first observation of the joined data
+  RinexTime lastObs;          // last observation of the joined data
+  bool keepInterval = true;   // every input stating an interval states the same
+};
 
-// Writes the header lines, each ended with CR LF, at out's current position.
+// The joined header's lines, without line ends, from the earliest input's
+// header, dated when (local time). Numbers are written the same in every
+// locale.
+std::vector<std::string> FormatObsHeader(const RinexObsHeader& earliest, const JoinedHeader& joined,
+                                         const std::tm& when);
+
+// Writes those lines, each ended with CR LF, at out's current position.
 // when: the date to show; nullptr takes the local clock now. Neither opens
 // nor closes out. Returns false when out has failed (then the header may be
 // partly written).
-bool WriteObsHeader(TextWriter& out, const RinexObsHeader& header, const std::tm* when = nullptr);
+bool WriteObsHeader(TextWriter& out, const RinexObsHeader& earliest, const JoinedHeader& joined,
+                    const std::tm* when = nullptr);
 
 #endif  // SPLICER_RINEX_RINEX_HEADER_WRITER_H

@@ -1,5 +1,6 @@
 #include "rinex/rinex_join.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -68,7 +69,10 @@ class RinexJoin {
   // orders the rest into m_inputs.
   // navs[i]: the navigation file of paths[i].
   void ReadInputs(const std::vector<std::string>& paths, const std::vector<std::string>& navs);
-  int WriteObservations(const StagedPath& stage, const RinexObsHeader& merged, JoinProgress& progress);
+  // The joined header's changes; a notice when the inputs state different
+  // intervals.
+  JoinedHeader JoinedHeaderChanges();
+  int WriteObservations(const StagedPath& stage, const JoinedHeader& joined, JoinProgress& progress);
   int WriteNavigation(const StagedPath& stage, JoinProgress& progress);
 
   JoinJob& m_job;
@@ -85,6 +89,7 @@ void RinexJoin::ReadInputs(const std::vector<std::string>& paths, const std::vec
       m_job.AddNotice(NameOf(path) + " passed over: " + file.GetRejectReason());
       continue;
     }
+    for (const std::string& notice : file.GetNotices()) m_job.AddNotice(notice);
     JoinInput input;
     input.m_strPath = path;
     input.m_strNavPath = navs[i];
@@ -95,16 +100,41 @@ void RinexJoin::ReadInputs(const std::vector<std::string>& paths, const std::vec
   }
 }
 
-int RinexJoin::WriteObservations(const StagedPath& stage, const RinexObsHeader& merged, JoinProgress& progress) {
+JoinedHeader RinexJoin::JoinedHeaderChanges() {
+  JoinedHeader joined;
+  joined.firstObs = m_inputs.front().m_pHeader->m_firstObs;
+  joined.lastObs = m_inputs.back().m_pHeader->m_lastObs;
+  const JoinInput* stating = nullptr;
+  for (const JoinInput& input : m_inputs) {
+    const double interval = input.m_pHeader->m_fInterval;
+    if (interval <= 0.0) continue;
+    if (stating == nullptr) {
+      stating = &input;
+    } else if (std::fabs(interval - stating->m_pHeader->m_fInterval) > 1e-9) {
+      m_job.AddNotice("The inputs state different intervals (" + NameOf(stating->m_strPath) + ": " +
+                      FormatSeconds(stating->m_pHeader->m_fInterval) + " s, " + NameOf(input.m_strPath) + ": " +
+                      FormatSeconds(interval) + " s): the joined header has no INTERVAL line");
+      joined.keepInterval = false;
+      break;
+    }
+  }
+  return joined;
+}
+
+int RinexJoin::WriteObservations(const StagedPath& stage, const JoinedHeader& joined, JoinProgress& progress) {
   const std::string& output = stage.Target();
   TextWriter writer;  // closed before the stage can discard its file
   if (!writer.Open(stage.TempPath())) return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be created");
-  if (!WriteObsHeader(writer, merged)) return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be written");
+  if (!WriteObsHeader(writer, *m_inputs.front().m_pHeader, joined))
+    return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be written");
   for (JoinInput& input : m_inputs) {
     if (!m_reader.Open(input.m_strPath))
       return Fail(JOIN_IO_ERROR, NameOf(input.m_strPath) + " cannot be opened to copy its data (" + input.m_strPath + ")");
-    const CopyResult result = CopyTextFile(m_reader, writer, true, progress);
-    progress.FinishFile(m_reader.Consumed());
+    const RinexObsHeader& header = *input.m_pHeader;
+    const CopyResult result = header.m_nDataStart == 0
+                                  ? COPY_NO_HEADER_END
+                                  : CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress);
+    progress.FinishFile(m_reader.Size());
     m_reader.Close();
     input.m_pHeader.reset();
     switch (result) {
@@ -170,17 +200,18 @@ int RinexJoin::Run() {
     const int status = CheckNeighbours(m_inputs[i - 1], m_inputs[i], m_job.m_nMaxGap, detail);
     if (status != JOIN_DONE) return Fail(status, detail);
   }
-
-  // The earliest input's header, ending where the latest input ends.
-  RinexObsHeader merged = *m_inputs.front().m_pHeader;
-  merged.m_lastObs = m_inputs.back().m_pHeader->m_lastObs;
+  for (size_t i = 1; i < m_inputs.size(); ++i) {
+    const std::string notice = MarkerNotice(m_inputs[i - 1], m_inputs[i]);
+    if (!notice.empty()) m_job.AddNotice(notice);
+  }
+  const JoinedHeader joined = JoinedHeaderChanges();
 
   uint64_t total = 0;
   for (const JoinInput& input : m_inputs) total += FileSize(input.m_strPath);
   JoinProgress progress(m_job, total);
 
   StagedPath obsStage(output);
-  int status = WriteObservations(obsStage, merged, progress);
+  int status = WriteObservations(obsStage, joined, progress);
   if (status != JOIN_DONE) return status;
   StagedPath navStage(outputNav);
   status = WriteNavigation(navStage, progress);

@@ -87,3 +87,17 @@ int CheckNeighbours(const JoinInput& a, const JoinInput& b, int maxGap, std::str
   }
   return JOIN_DONE;
 }
+
+std::string MarkerNotice(const JoinInput& a, const JoinInput& b) {
+  const RinexObsHeader& ha = *a.m_pHeader;
+  const RinexObsHeader& hb = *b.m_pHeader;
+  const std::string nameA = TrimRight(ha.m_strMarkerName), nameB = TrimRight(hb.m_strMarkerName);
+  const std::string numberA = TrimRight(ha.m_strMarkerNumber), numberB = TrimRight(hb.m_strMarkerNumber);
+  const bool numbersDiffer = !numberA.empty() && !numberB.empty() && numberA != numberB;
+  if (nameA == nameB && !numbersDiffer) return std::string();
+  const auto marker = [&](const std::string& name, const std::string& number) {
+    return "\"" + name + "\"" + (numbersDiffer ? " (number \"" + number + "\")" : std::string());
+  };
+  return NameOf(a) + " and " + NameOf(b) + " name different markers, " + marker(nameA, numberA) + " and " +
+         marker(nameB, numberB) + ": they are joined under the first one's header";
+}

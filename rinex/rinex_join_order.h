@@ -38,4 +38,9 @@ void PlaceInOrder(std::vector<JoinInput>& inputs, JoinInput input);
 // naming both files (names only) and what differs.
 int CheckNeighbours(const JoinInput& a, const JoinInput& b, int maxGap, std::string& detail);
 
+// A notice when a and b name different markers (MARKER NAME, or MARKER
+// NUMBER where both state one), naming both files and both markers; "" when
+// they name the same.
+std::string MarkerNotice(const JoinInput& a, const JoinInput& b);
+
 #endif  // SPLICER_RINEX_RINEX_JOIN_ORDER_H

@@ -1,11 +1,12 @@
 #include "rinex/rinex_obs_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <string_view>
 
 #include "gps/gps_path.h"
 #include "rinex/epoch_scan.h"
+#include "rinex/epoch_syntax.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/text_reader.h"
 
@@ -14,7 +15,7 @@ namespace {
 enum LabelAction {
   LABEL_VERSION,
   LABEL_PROGRAM,
-  LABEL_IGNORED,
+  LABEL_KEPT,
   LABEL_MARKER_NAME,
   LABEL_MARKER_NUMBER,
   LABEL_OBSERVER,
@@ -35,11 +36,12 @@ struct LabelEntry {
   LabelAction action;
 };
 
-// The labels the reader knows, in table order; any other label stops it.
+// The labels of RINEX 2 observation headers; any other label is carried
+// along unread.
 constexpr LabelEntry kLabels[] = {
     {"RINEX VERSION / TYPE", LABEL_VERSION},
     {"PGM / RUN BY / DATE ", LABEL_PROGRAM},
-    {"COMMENT             ", LABEL_IGNORED},
+    {"COMMENT             ", LABEL_KEPT},
     {"MARKER NAME         ", LABEL_MARKER_NAME},
     {"MARKER NUMBER       ", LABEL_MARKER_NUMBER},
     {"OBSERVER / AGENCY   ", LABEL_OBSERVER},
@@ -52,24 +54,58 @@ constexpr LabelEntry kLabels[] = {
     {"INTERVAL            ", LABEL_INTERVAL},
     {"TIME OF FIRST OBS   ", LABEL_FIRST_OBS},
     {"TIME OF LAST OBS    ", LABEL_LAST_OBS},
-    {"# OF SATELLITES     ", LABEL_IGNORED},
-    {"PRN / # OF OBS      ", LABEL_IGNORED},
+    {"RCV CLOCK OFFS APPL ", LABEL_KEPT},
+    {"# OF SATELLITES     ", LABEL_KEPT},
+    {"PRN / # OF OBS      ", LABEL_KEPT},
     {"END OF HEADER       ", LABEL_END},
-    {"LEAP SECONDS        ", LABEL_IGNORED},
+    {"LEAP SECONDS        ", LABEL_KEPT},
     {"                    ", LABEL_END},
 };
 
 constexpr int kTypesPerLine = 9;
-constexpr size_t kHeaderLineMin = 61;  // 60 characters and the newline
+constexpr size_t kLabelColumn = 60;      // the label starts after 60 columns
+constexpr size_t kLabelWidth = 20;
+constexpr size_t kLongestHeaderLine = 4096;  // longer: no header line
 
+const LabelEntry* FindLabel(const std::string& label) {
+  for (const LabelEntry& entry : kLabels) {
+    if (label == entry.label) return &entry;
+  }
+  return nullptr;
+}
 
-void ReadTime(const char* t, size_t n, RinexTime& time) {
+// Reads one whole line (without its line end) into line. False at the end of
+// the file, and for a line longer than kLongestHeaderLine (too long tells
+// which).
+bool ReadWholeLine(TextReader& reader, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  TextPiece piece;
+  bool any = false;
+  while (reader.ReadPiece(piece)) {
+    any = true;
+    if (line.size() + piece.length > kLongestHeaderLine) {
+      tooLong = true;
+      return false;
+    }
+    line.append(piece.text, piece.length);
+    if (piece.newline) break;
+  }
+  return any;
+}
+
+void ReadTime(const std::string& c, RinexTime& time) {
+  const char* t = c.data();
+  const size_t n = c.size();
   time.m_nYear = IntegerAt(t, n, 1);
   time.m_nMonth = IntegerAt(t, n, 7);
   time.m_nDay = IntegerAt(t, n, 13);
   time.m_nHour = IntegerAt(t, n, 19);
   time.m_nMinute = IntegerAt(t, n, 25);
   time.m_fSecond = RealAt(t, n, 31);
+  std::string system = ColumnsAt(t, n, 49, 3);
+  system.erase(system.find_last_not_of(' ') + 1);
+  time.m_strSystem = system.find_first_not_of(' ') == std::string::npos ? std::string() : system;
 }
 
 std::string WithoutLeadingBlanks(const std::string& text) {
@@ -82,37 +118,66 @@ std::string WithoutTrailingBlanks(const std::string& text) {
   return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
-void SetFromCalendar(GPSTime& time, const RinexTime& calendar) {
+GPSTime ToGpsTime(const RinexTime& calendar) {
   // An impossible date is not refused here: the neighbour checks of the join
   // compare the times it gives like any other.
-  const bool valid = time.SetCalendar(calendar.m_nYear, calendar.m_nMonth, calendar.m_nDay,
-                                      calendar.m_nHour, calendar.m_nMinute, calendar.m_fSecond);
+  GPSTime time;
+  const bool valid = time.SetCalendar(calendar.m_nYear, calendar.m_nMonth, calendar.m_nDay, calendar.m_nHour,
+                                      calendar.m_nMinute, calendar.m_fSecond);
   static_cast<void>(valid);
+  return time;
+}
+
+bool IsAscii(const std::string& text, size_t upTo) {
+  for (size_t i = 0; i < std::min(upTo, text.size()); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The line with every UTF-8 sequence as one "?"; false when it is no UTF-8.
+bool CharactersAsColumns(const std::string& line, std::string& columns) {
+  columns.clear();
+  for (size_t i = 0; i < line.size();) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    size_t length = 1;
+    if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+    } else if (c >= 0xE0) {
+      length = c <= 0xEF ? 3 : 0;
+    } else if (c >= 0xC2) {
+      length = 2;
+    } else if (c >= 0x80) {
+      length = 0;
+    }
+    if (length == 0 || i + length > line.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
+    }
+    columns.push_back(length == 1 ? line[i] : '?');
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool GPSRinexObsFile::ReadHeaderLine(TextReader& reader, HeaderLine& line) {
-  TextPiece piece;
-  if (!reader.ReadPiece(piece)) return false;
-  line.length = std::min(piece.length, sizeof(line.text));
-  line.newline = piece.newline;
-  std::memcpy(line.text, piece.text, line.length);
-  std::replace(line.text, line.text + line.length, '\0', ' ');
-  return true;
+std::string GPSRinexObsFile::LabelOf(const std::string& line, std::string& columns) {
+  columns = line;
+  std::replace(columns.begin(), columns.end(), '\0', ' ');
+  std::string label = ColumnsAt(columns.data(), columns.size(), kLabelColumn + 1, kLabelWidth);
+  if (FindLabel(label) != nullptr || IsAscii(line, kLabelColumn + kLabelWidth)) return label;
+  std::string byCharacters;
+  if (!CharactersAsColumns(columns, byCharacters)) return label;
+  const std::string other = ColumnsAt(byCharacters.data(), byCharacters.size(), kLabelColumn + 1, kLabelWidth);
+  if (FindLabel(other) == nullptr) return label;
+  columns = byCharacters;
+  return other;
 }
 
-int GPSRinexObsFile::LookupLabel(const std::string& label) {
-  for (size_t i = 0; i < sizeof(kLabels) / sizeof(kLabels[0]); ++i) {
-    if (label == kLabels[i].label) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-bool GPSRinexObsFile::ParseTypesLine(const HeaderLine& line, RinexObsHeader& header,
-                                     unsigned& codesSeen) {
-  const char* t = line.text;
-  const size_t n = line.length;
+bool GPSRinexObsFile::ParseTypesLine(const std::string& columns, RinexObsHeader& header, unsigned& codesSeen) {
+  const char* t = columns.data();
+  const size_t n = columns.size();
   const bool pending = static_cast<int>(header.m_obsTypes.size()) < header.m_nNumObsTypes;
   // A continuation line leaves the count columns blank and goes on with the
   // list its first line began.
@@ -120,6 +185,7 @@ bool GPSRinexObsFile::ParseTypesLine(const HeaderLine& line, RinexObsHeader& hea
   if (!continuation) {
     header.m_nNumObsTypes = IntegerAt(t, n, 1);
     header.m_obsTypes.clear();
+    codesSeen = 0;
   }
   for (int slot = 0; slot < kTypesPerLine; ++slot) {
     if (static_cast<int>(header.m_obsTypes.size()) >= header.m_nNumObsTypes) break;
@@ -133,39 +199,51 @@ bool GPSRinexObsFile::ParseTypesLine(const HeaderLine& line, RinexObsHeader& hea
   return header.m_nCapability != 0 || !complete;
 }
 
-GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader,
-                                                          RinexObsHeader& header) {
-  HeaderLine line;
-  if (!ReadHeaderLine(reader, line) || line.CountedLength() < 21) return PARSE_NOT_OBSERVATION;
-  const char fileType = ColumnsAt(line.text, line.length, 21, 1)[0];
-  const char system = ColumnsAt(line.text, line.length, 41, 1)[0];
-  if (fileType != 'O' && fileType != 'o' && system != 'G' && system != ' ')
-    return PARSE_NOT_OBSERVATION;
+GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader, RinexObsHeader& header) {
+  std::string line;
+  std::string columns;
+  bool tooLong = false;
+  if (!ReadWholeLine(reader, line, tooLong)) return PARSE_NOT_OBSERVATION;
+  LabelOf(line, columns);
+  if (columns.size() < 21) return PARSE_NOT_OBSERVATION;
+  const char fileType = columns[20];
+  const char system = ColumnsAt(columns.data(), columns.size(), 41, 1)[0];
+  if (fileType != 'O' && fileType != 'o') {
+    std::string type = ColumnsAt(columns.data(), columns.size(), 21, 20);
+    std::transform(type.begin(), type.end(), type.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    if (type.find("NAV") != std::string::npos) return PARSE_NAVIGATION;
+    if (system != 'G' && system != ' ') return PARSE_NOT_OBSERVATION;
+  }
 
   unsigned codesSeen = 0;
-  while (line.CountedLength() >= kHeaderLineMin) {
-    const char* t = line.text;
-    const size_t n = line.length;
-    const std::string label = ColumnsAt(t, n, 61, 20);
-    const int entry = LookupLabel(label);
-    if (entry < 0) {
-      m_strUnknownLabel = WithoutTrailingBlanks(label);
-      return PARSE_UNKNOWN_LABEL;
-    }
-    switch (kLabels[entry].action) {
+  bool usable = true;
+  for (;;) {
+    const std::string label = LabelOf(line, columns);
+    if (columns.size() < kLabelColumn) return PARSE_HEADER_END;
+    const LabelEntry* entry = FindLabel(label);
+    if (entry != nullptr && entry->action == LABEL_END && label != "END OF HEADER       ") return PARSE_HEADER_END;
+    header.m_lines.push_back(line);
+    header.m_labels.push_back(label);
+    const char* t = columns.data();
+    const size_t n = columns.size();
+    switch (entry == nullptr ? LABEL_KEPT : entry->action) {
       case LABEL_VERSION:
+        header.m_fVersion = RealAt(t, n, 1);
         header.m_nVersion = IntegerAt(t, n, 1);
-        header.m_cSatSystem = system;
+        header.m_cSatSystem = ColumnsAt(t, n, 41, 1)[0];
         break;
       case LABEL_PROGRAM:
         header.m_strProgram = ColumnsAt(t, n, 1, 20);
         header.m_strRunBy = ColumnsAt(t, n, 21, 20);
         header.m_strDate = ColumnsAt(t, n, 41, 20);
         break;
-      case LABEL_IGNORED:
+      case LABEL_KEPT:
+        if (entry == nullptr && m_strUnknownLabel.empty()) m_strUnknownLabel = WithoutTrailingBlanks(label);
         break;
       case LABEL_MARKER_NAME:
-        header.m_strMarkerName = ColumnsAt(t, n, 1, 60);
+        // As written, non-ASCII text included.
+        header.m_strMarkerName = columns.size() == line.size() ? ColumnsAt(t, n, 1, 60)
+                                                                : line.substr(0, line.rfind(label));
         break;
       case LABEL_MARKER_NUMBER:
         header.m_strMarkerNumber = ColumnsAt(t, n, 1, 20);
@@ -198,24 +276,24 @@ GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader,
         header.m_nWavelengthL2 = IntegerAt(t, n, 7);
         break;
       case LABEL_TYPES:
-        if (!ParseTypesLine(line, header, codesSeen)) return PARSE_NO_USABLE_TYPES;
+        usable = ParseTypesLine(columns, header, codesSeen);
         break;
       case LABEL_INTERVAL:
-        header.m_nInterval = IntegerAt(t, n, 1);
+        header.m_fInterval = RealAt(t, n, 1);
         break;
       case LABEL_FIRST_OBS:
-        ReadTime(t, n, header.m_firstObs);
+        ReadTime(columns, header.m_firstObs);
         break;
       case LABEL_LAST_OBS:
-        ReadTime(t, n, header.m_lastObs);
+        ReadTime(columns, header.m_lastObs);
         break;
       case LABEL_END:
-        if (label == "END OF HEADER       ") m_nHeaderEnd = reader.Consumed();
-        return PARSE_HEADER_END;
+        header.m_nDataStart = reader.Consumed();
+        return usable ? PARSE_HEADER_END : PARSE_NO_USABLE_TYPES;
     }
-    if (!ReadHeaderLine(reader, line)) return PARSE_HEADER_END;
+    if (!ReadWholeLine(reader, line, tooLong)) break;
   }
-  return PARSE_HEADER_END;
+  return usable ? PARSE_HEADER_END : PARSE_NO_USABLE_TYPES;
 }
 
 bool GPSRinexObsFile::IsEpochLine(const char* text, size_t length) {
@@ -227,12 +305,55 @@ bool GPSRinexObsFile::IsEpochLine(const char* text, size_t length) {
   return true;
 }
 
+void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
+  const std::string name = m_strName.substr(FileNameOffset(m_strName));
+  const uint64_t size = reader.Size();
+  header.m_nDataEnd = size;
+  EpochExtent extent;
+  const Rinex2EpochSyntax syntax(header.m_nNumObsTypes);
+  if (header.m_nDataStart == 0 || !WalkEpochRecords(reader, header.m_nDataStart, syntax, extent)) {
+    // No record could be made out: the epoch lines as the loose scan finds
+    // them, the data up to the end of the file.
+    if (!header.m_lastObs.IsKnown()) ScanEpochTimes(reader, header.m_nDataStart, header);
+    return;
+  }
+  header.m_nDataEnd = extent.dataEnd;
+  if (extent.cutOff) {
+    if (extent.cutHasTime) {
+      m_notices.push_back(name + ": its last epoch, " + FormatCalendarTime(ToGpsTime(extent.cutTime)) +
+                          ", is incomplete and is left out");
+    } else {
+      m_notices.push_back(name + ": the " + std::to_string(size - extent.cutAt) + " bytes from byte " +
+                          std::to_string(extent.cutAt) + " on hold no complete epoch and are left out");
+    }
+  }
+  if (extent.haveFirst) {
+    const std::string system = header.m_firstObs.m_strSystem;
+    header.m_firstObs = extent.first;
+    header.m_firstObs.m_strSystem = system;
+  }
+  if (extent.haveLast) {
+    const RinexTime stated = header.m_lastObs;
+    header.m_lastObs = extent.last;
+    header.m_lastObs.m_strSystem = stated.m_strSystem;
+    // Epoch times may carry the receiver clock's offset (00:59:30.005 for
+    // 00:59:30); anything further apart is another epoch.
+    const double tolerance = header.m_fInterval > 0.0 ? std::min(0.5, header.m_fInterval / 2.0) : 0.05;
+    if (stated.IsKnown() &&
+        std::fabs((ToGpsTime(stated) - ToGpsTime(extent.last)).GetTotalSeconds()) >= tolerance) {
+      m_notices.push_back(name + ": TIME OF LAST OBS says " + FormatCalendarTime(ToGpsTime(stated)) +
+                          ", but its last complete epoch is " + FormatCalendarTime(ToGpsTime(extent.last)) +
+                          "; the data's time is used");
+    }
+  }
+}
+
 std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reader) {
   m_nStatus = OBS_HEADER_NOT_ACCEPTED;
   m_bValid = false;
   m_strReason.clear();
   m_strUnknownLabel.clear();
-  m_nHeaderEnd = 0;
+  m_notices.clear();
 
   TextReader ownReader(size_t{64} << 10);
   TextReader& in = reader != nullptr ? *reader : ownReader;
@@ -243,48 +364,46 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   }
   auto header = std::make_unique<RinexObsHeader>();
   const ParseEnd end = ParseObsHeader(in, *header);
-  if (!header->m_lastObs.IsKnown() && end != PARSE_UNKNOWN_LABEL) ScanEpochTimes(in, m_nHeaderEnd, *header);
+  if (end == PARSE_HEADER_END) ScanData(in, *header);
   const bool readError = in.Failed();
   in.Close();
 
   if (readError) {
     m_strReason = "cannot be read";
-  } else if (header->m_nInterval == 0 || !header->m_firstObs.IsKnown() ||
-             !header->m_lastObs.IsKnown() ||
-             (header->m_fApproxX == 0.0 && header->m_fApproxZ == 0.0)) {
-    // Rejected: name the first cause, the reason the parse stopped if any.
-    if (end == PARSE_NOT_OBSERVATION) {
-      m_strReason = "not a RINEX observation file";
-    } else if (end == PARSE_UNKNOWN_LABEL) {
-      m_strReason = "unknown label \"" + m_strUnknownLabel + "\"";
-    } else if (end == PARSE_NO_USABLE_TYPES) {
-      m_strReason = "no usable observation types";
-    } else if (header->m_nInterval == 0) {
-      m_strReason = "no interval";
-    } else if (!header->m_firstObs.IsKnown()) {
-      m_strReason = "no time of first observation";
-    } else if (!header->m_lastObs.IsKnown()) {
-      m_strReason = "no time of last observation";
-    } else {
-      m_strReason = "no position";
-    }
+  } else if (end == PARSE_NOT_OBSERVATION) {
+    m_strReason = "not a RINEX observation file";
+  } else if (end == PARSE_NAVIGATION) {
+    m_strReason = "a navigation file, not an observation file";
+  } else if (header->m_nDataStart == 0 && !m_strUnknownLabel.empty()) {
+    m_strReason = "unknown label \"" + m_strUnknownLabel + "\"";
+  } else if (end == PARSE_NO_USABLE_TYPES || header->m_nCapability == 0) {
+    m_strReason = "no usable observation types";
+  } else if (!header->m_firstObs.IsKnown()) {
+    m_strReason = "no time of first observation";
+  } else if (!header->m_lastObs.IsKnown()) {
+    m_strReason = "no time of last observation";
+  } else if (header->m_fApproxX == 0.0 && header->m_fApproxZ == 0.0) {
+    m_strReason = "no position";
   }
-  if (!m_strReason.empty()) return nullptr;
+  if (!m_strReason.empty()) {
+    m_notices.clear();
+    return nullptr;
+  }
 
   m_nStatus = OBS_HEADER_ACCEPTED;
   m_bValid = true;
-  SetFromCalendar(m_firstObs, header->m_firstObs);
-  SetFromCalendar(m_lastObs, header->m_lastObs);
+  m_firstObs = ToGpsTime(header->m_firstObs);
+  m_lastObs = ToGpsTime(header->m_lastObs);
   m_fApproxX = header->m_fApproxX;
   m_fApproxY = header->m_fApproxY;
   m_fApproxZ = header->m_fApproxZ;
-  m_nInterval = header->m_nInterval;
+  m_fInterval = header->m_fInterval;
   return header;
 }
 
 bool GPSRinexObsFile::CheckHeader() { return ReadObsHeader() != nullptr; }
 
 int GPSRinexObsFile::ResetInterval() {
-  m_nInterval = 0;
+  m_fInterval = 0.0;
   return 0;
 }

@@ -1,21 +1,20 @@
-// Observation files and the RINEX 2 observation header reader.
+// Observation files and the RINEX observation header reader.
 //
 // GPSObsFile holds what the join needs to know of any observation file (its
 // name, first and last observation time, approximate position, interval);
 // GPSObsFileReader adds the outcome of reading its header; GPSRinexObsFile
-// reads a RINEX 2 observation header into a RinexObsHeader. The object holds
+// reads a RINEX observation header into a RinexObsHeader. The object holds
 // no open file between calls.
 //
-// Header reading: lines are read in pieces of at most 99 characters (see
-// TextReader). The first line must be at least 21 characters long, with "O"
-// or "o" in column 21 unless column 41 is "G" or blank. From there on, every
-// line of at least 60 characters is handled by its label (columns 61-80,
-// matched exactly against the labels the reader knows); a shorter line, a
-// blank label or END OF HEADER ends the header, and an unknown label stops
-// the reading for good. A "# / TYPES OF OBSERV" line with blank count
-// columns continues the list its previous line began; the capability is
-// derived after each types line, and a complete list without L1, L2, C1, C2,
-// P1 or P2 ends the header.
+// Header reading: the first line must be at least 21 characters long, with
+// "O" or "o" in column 21 unless column 41 is "G" or blank (a navigation
+// file, "NAV" in columns 21-40, is named as such). From there on every line
+// is kept as it stands and handled by its label (columns 61-80, counted in
+// characters where non-ASCII text stands before them); labels the reader
+// does not know are carried along. A line shorter than 60 characters, a
+// blank label or END OF HEADER ends the header. A "# / TYPES OF OBSERV" line
+// with blank count columns continues the list its previous line began; the
+// capability is derived after each types line.
 #ifndef SPLICER_RINEX_RINEX_OBS_FILE_H
 #define SPLICER_RINEX_RINEX_OBS_FILE_H
 
@@ -23,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gps/gps_time.h"
 #include "rinex/rinex_obs_header.h"
@@ -46,7 +46,7 @@ class GPSObsFile {
   double GetApproxX() const { return m_fApproxX; }  // metres
   double GetApproxY() const { return m_fApproxY; }
   double GetApproxZ() const { return m_fApproxZ; }
-  int GetInterval() const { return m_nInterval; }  // seconds
+  double GetInterval() const { return m_fInterval; }  // seconds; 0: not stated
 
  protected:
   std::string m_strName;
@@ -55,7 +55,7 @@ class GPSObsFile {
   double m_fApproxX = 0.0;
   double m_fApproxY = 0.0;
   double m_fApproxZ = 0.0;
-  int m_nInterval = 0;
+  double m_fInterval = 0.0;
 };
 
 class GPSObsFileReader : public GPSObsFile {
@@ -80,22 +80,19 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // name: the file's path ("\" or "/" separators), copied.
   explicit GPSRinexObsFile(const std::string& name) : GPSObsFileReader(name) {}
 
-  // Reads the header into a new record, owned by the caller. When the header
-  // does not state the time of the last observation (and its parse did not
-  // stop at an unknown label), the data lines are scanned for the epochs:
-  // from the first line holding "END OF HEADER" on, a line with a capital
-  // "G" or one that IsEpochLine accepts is read in free format as two-digit
-  // year, month, day, hour, minute, seconds (year 80 or less is 20yy, else
-  // 19yy; values the line lacks are the previous epoch line's). A line whose
-  // values are no epoch time (month 1-12, day 1-31, hour 0-23, minute 0-59,
-  // seconds 0 to under 61) is not an epoch line: data lines can pass the
-  // satellite test. The first epoch sets a missing first time, the last one
-  // the last time.
-  // The header is accepted when it gives a non-zero interval, both
-  // observation times, and an approximate position whose X or Z is not 0:
-  // then status OBS_HEADER_ACCEPTED, valid, the summary filled, and the
-  // record returned. Otherwise status OBS_HEADER_NOT_ACCEPTED, no record, and
-  // GetRejectReason() says why.
+  // Reads the header into a new record, owned by the caller, and walks the
+  // data records (WalkEpochRecords) for the first observation epoch, the last
+  // complete one, and where the data to copy end. The data's times win over
+  // TIME OF FIRST/LAST OBS; a header whose TIME OF LAST OBS is not the data's
+  // last epoch, and an incomplete last epoch (left out of the data to copy),
+  // each add a notice. Where no record can be made out, the epoch lines are
+  // looked for as loosely as ScanEpochTimes does, and the data are taken up
+  // to the end of the file.
+  // The header is accepted when its observation types give a capability,
+  // both observation times are known, and the approximate position's X or Z
+  // is not 0: then status OBS_HEADER_ACCEPTED, valid, the summary filled, and
+  // the record returned. Otherwise status OBS_HEADER_NOT_ACCEPTED, no record,
+  // and GetRejectReason() says why.
   // reader: an optional reader to use (its buffer is reused; it is closed on
   // return); without one the call uses its own.
   std::unique_ptr<RinexObsHeader> ReadObsHeader(TextReader* reader = nullptr);
@@ -105,42 +102,46 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // Why the last ReadObsHeader did not accept the header, for the user:
   // "cannot be opened", "is a folder", "is not a regular file" (a device, a
   // FIFO), "cannot be read", "not a RINEX observation file",
-  // "unknown label \"...\"", "no usable observation types", "no interval",
+  // "a navigation file, not an observation file", "unknown label \"...\""
+  // (a header without END OF HEADER), "no usable observation types",
   // "no time of first observation", "no time of last observation",
   // "no position". Empty after an accepted header.
   const std::string& GetRejectReason() const { return m_strReason; }
+  // What the user should know of an accepted file (an incomplete last epoch
+  // left out, a TIME OF LAST OBS the data do not bear out), each naming the
+  // file.
+  const std::vector<std::string>& GetNotices() const { return m_notices; }
 
-  // Epoch-line test of the data scan for a line without a "G": the integer in
-  // columns 31-32 is positive and so is each of that many two-digit
+  // Epoch-line test of the loose scan for a line without a "G": the integer
+  // in columns 31-32 is positive and so is each of that many two-digit
   // satellite numbers at columns 34-35, 37-38, 40-41, ...
   static bool IsEpochLine(const char* text, size_t length);
+
+  // The label of a header line (20 columns) and the column line to read its
+  // fields from: the line itself, or, where non-ASCII text puts a known
+  // label in columns 61-80 only when counted in characters, the line with
+  // each such character as one "?".
+  static std::string LabelOf(const std::string& line, std::string& columns);
 
  private:
   // How the header parse ended.
   enum ParseEnd {
     PARSE_NOT_OBSERVATION,  // no first line, or not an observation file
+    PARSE_NAVIGATION,       // a navigation file
     PARSE_HEADER_END,       // END OF HEADER, a blank label, a short line or the end of the file
-    PARSE_UNKNOWN_LABEL,    // stopped; nothing more is read from the file
     PARSE_NO_USABLE_TYPES   // a complete types list without L1, L2, C1, C2, P1, P2
   };
-  // One header line: text (no line end), NUL bytes replaced by blanks.
-  struct HeaderLine {
-    char text[100];  // a piece is at most 99 characters
-    size_t length = 0;
-    bool newline = false;
-    size_t CountedLength() const { return length + (newline ? 1 : 0); }
-  };
 
-  static bool ReadHeaderLine(TextReader& reader, HeaderLine& line);
   ParseEnd ParseObsHeader(TextReader& reader, RinexObsHeader& header);
-  // Index of label (20 columns, exact) in the label table, or -1.
-  static int LookupLabel(const std::string& label);
-  // Applies a "# / TYPES OF OBSERV " line; false when the list is complete
-  // and holds none of the six usable types.
-  static bool ParseTypesLine(const HeaderLine& line, RinexObsHeader& header, unsigned& codesSeen);
+  // Applies a "# / TYPES OF OBSERV " line (its column line); false when the
+  // list is complete and holds none of the six usable types.
+  static bool ParseTypesLine(const std::string& columns, RinexObsHeader& header, unsigned& codesSeen);
+  // Finds the data's first and last epochs and the end of the data to copy.
+  void ScanData(TextReader& reader, RinexObsHeader& header);
+
   std::string m_strReason;
-  uint64_t m_nHeaderEnd = 0;  // just past the END OF HEADER line; 0: none
   std::string m_strUnknownLabel;
+  std::vector<std::string> m_notices;
 };
 
 #endif  // SPLICER_RINEX_RINEX_OBS_FILE_H

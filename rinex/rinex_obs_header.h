@@ -7,6 +7,7 @@
 #ifndef SPLICER_RINEX_RINEX_OBS_HEADER_H
 #define SPLICER_RINEX_RINEX_OBS_HEADER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ int ObsTypeCode(const std::string& name);
 // C1 4; 0 when none of the six was seen. Codes are those of GPSObsType.
 int CapabilityFromCodes(unsigned codesSeen);
 
-// Calendar time of an observation as a header states it.
+// Calendar time of an observation as a header or an epoch line states it.
 struct RinexTime {
   int m_nYear = -1;  // four digits; -1 = unknown
   int m_nMonth = 0;
@@ -43,10 +44,18 @@ struct RinexTime {
   int m_nHour = 0;
   int m_nMinute = 0;
   double m_fSecond = 0.0;
+  std::string m_strSystem;  // time system as written after the time (3 columns), "" where none
   bool IsKnown() const { return m_nYear != -1; }
 };
 
 struct RinexObsHeader {
+  // The header lines as they stand in the file (line ends not included),
+  // from the first line up to and including END OF HEADER, and the label
+  // each was read with (20 columns; where non-ASCII text comes before it,
+  // the columns counted in characters).
+  std::vector<std::string> m_lines;
+  std::vector<std::string> m_labels;
+  double m_fVersion = 0.0;       // the RINEX version as written (2.11)
   int m_nVersion = 0;            // integer part of the RINEX version
   char m_cSatSystem = '\0';      // column 41 of the version line
   std::string m_strProgram;      // 20 columns
@@ -74,9 +83,13 @@ struct RinexObsHeader {
   // order (continuation lines included).
   std::vector<std::string> m_obsTypes;
   int m_nCapability = 0;         // derived from the types; 0 = none derived
-  int m_nInterval = 0;           // seconds between epochs
+  double m_fInterval = 0.0;      // seconds between epochs; 0: not stated
   RinexTime m_firstObs;
   RinexTime m_lastObs;
+  // The data section: from just past END OF HEADER (0: the header did not
+  // end with one) up to the end of its last complete record.
+  uint64_t m_nDataStart = 0;
+  uint64_t m_nDataEnd = 0;
 };
 
 #endif  // SPLICER_RINEX_RINEX_OBS_HEADER_H

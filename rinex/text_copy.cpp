@@ -1,5 +1,6 @@
 #include "rinex/text_copy.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "rinex/join_progress.h"
@@ -26,6 +27,24 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
   while (in.ReadBlock(data, size)) {
     out.CopyConvertingLineEnds(data, size);
     progress.Report(in.Consumed());
+    if (out.Failed()) return COPY_WRITE_ERROR;
+  }
+  out.EndCopy();
+  if (in.Failed()) return COPY_READ_ERROR;
+  return out.Failed() ? COPY_WRITE_ERROR : COPY_DONE;
+}
+
+CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress) {
+  if (!in.Seek(from)) return COPY_READ_ERROR;
+  out.BeginCopy();
+  const char* data = nullptr;
+  size_t size = 0;
+  uint64_t at = from;
+  while (at < to && in.ReadBlock(data, size)) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(size, to - at));
+    out.CopyConvertingLineEnds(data, take);
+    at += take;
+    progress.Report(at);
     if (out.Failed()) return COPY_WRITE_ERROR;
   }
   out.EndCopy();

@@ -2,6 +2,8 @@
 #ifndef SPLICER_RINEX_TEXT_COPY_H
 #define SPLICER_RINEX_TEXT_COPY_H
 
+#include <cstdint>
+
 class JoinProgress;
 class TextReader;
 class TextWriter;
@@ -21,5 +23,12 @@ enum CopyResult {
 // reported after every block read. in stays open; its Consumed() tells the
 // bytes read.
 CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const JoinProgress& progress);
+
+// Copies the bytes from offset from up to offset to (or the end of the file,
+// whichever comes first) of the open file in to out, every line end written
+// as CR LF and an unterminated last line ended as well; other bytes
+// unchanged. Progress is reported after every block read. Returns COPY_DONE,
+// COPY_READ_ERROR (also when from cannot be reached) or COPY_WRITE_ERROR.
+CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress);
 
 #endif  // SPLICER_RINEX_TEXT_COPY_H

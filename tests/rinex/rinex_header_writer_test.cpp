@@ -2,57 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "rinex/rinex_obs_file.h"
 #include "rinex/text_writer.h"
 #include "support/test_files.h"
 
 namespace {
 
-// An expected line: fields padded to 60 columns, then the 20-column label.
+using Lines = std::vector<std::string>;
+
+// A header line: fields padded to 60 columns, then the 20-column label.
 std::string L(const std::string& fields, const std::string& label) {
   std::string line = fields;
   line.resize(60, ' ');
   std::string l = label;
   l.resize(20, ' ');
   return line + l;
-}
-
-std::string Pad(const std::string& text, size_t width) {
-  std::string padded = text;
-  padded.resize(width, ' ');
-  return padded;
-}
-
-RinexObsHeader SampleRecord() {
-  RinexObsHeader h;
-  h.m_nVersion = 2;
-  h.m_cSatSystem = 'M';
-  h.m_strProgram = Pad("teqc", 20);
-  h.m_strRunBy = Pad("GSI", 20);
-  h.m_strDate = Pad("20050404", 20);
-  h.m_strMarkerName = Pad("0759", 60);
-  h.m_strMarkerNumber = Pad("12345", 20);
-  h.m_strObserver = Pad("OBS", 20);
-  h.m_strAgency = Pad("GSI, JAPAN", 40);
-  h.m_strReceiverNumber = Pad("00000", 20);
-  h.m_strReceiverType = Pad("TRIMBLE 5700", 20);
-  h.m_strReceiverVersion = Pad("1.24.00017", 20);  // ten characters
-  h.m_strAntennaNumber = Pad("", 20);
-  h.m_strAntennaType = Pad("TRM29659.00", 20);
-  h.m_fApproxX = -3976219.5082;
-  h.m_fApproxY = 3382372.5671;
-  h.m_fApproxZ = 3652512.9849;
-  h.m_nWavelengthL1 = 7;  // not used by the writer
-  h.m_obsTypes = {"L1", "L2", "S1"};
-  h.m_nNumObsTypes = 3;
-  h.m_nCapability = 2;
-  h.m_nInterval = 30;
-  h.m_firstObs = {1999, 12, 31, 23, 59, 30.0};
-  h.m_lastObs = {2000, 1, 1, 0, 59, 30.005};
-  return h;
 }
 
 std::tm March5th2000At0907() {
@@ -65,75 +35,203 @@ std::tm March5th2000At0907() {
   return when;
 }
 
-TEST(RinexHeaderWriterTest, LinesColumnByColumn) {
-  const std::vector<std::string> expected = {
-      "     2              OBSERVATION DATA    M                   RINEX VERSION / TYPE",
-      L("teqc                GSI                 05 - MAR - 00 09:07", "PGM / RUN BY / DATE"),
-      L("", "COMMENT"),
-      L("0759", "MARKER NAME"),
-      L("12345", "MARKER NUMBER"),
-      L("OBS                 GSI, JAPAN", "OBSERVER / AGENCY"),
-      L("00000               TRIMBLE 5700        1.24.00", "REC # / TYPE / VERS"),
-      L("                    TRM29659.00", "ANT # / TYPE"),
-      L(" -3976219.5082  3382372.5671  3652512.9849", "APPROX POSITION XYZ"),
-      L("        0.0000        0.0000        0.0000", "ANTENNA: DELTA H/E/N"),
-      L("     1     2", "WAVELENGTH FACT L1/2"),
-      L("     3    L1    L2    S1", "# / TYPES OF OBSERV"),
-      L("    30", "INTERVAL"),
-      L("  1999    12    31    23    59   30.000000", "TIME OF FIRST OBS"),
-      L("  2000     1     1     0    59   30.005000", "TIME OF LAST OBS"),
+// A header as a receiver's converter writes it, with the lines the join
+// must keep and those it must change.
+Lines RealLookingHeader() {
+  return {
+      L("     2.11           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE"),
+      L("convx 2.4.2 b3      Survey Office       20240506 101500 UTC", "PGM / RUN BY / DATE"),
+      L("converted from a log of the field crew", "COMMENT"),
+      L("SITA", "MARKER NAME"),
+      L("10001M001", "MARKER NUMBER"),
+      L("crew 4              Survey Office", "OBSERVER / AGENCY"),
+      L("4711                ACME GEO 500        2.3 Feb,17,2004 p4b2", "REC # / TYPE / VERS"),
+      L("99                  ACMEANT1        NONE", "ANT # / TYPE"),
+      L("  4027893.7180   307045.6230  4919474.9100", "APPROX POSITION XYZ"),
+      L("        0.0750        0.0000        0.0000", "ANTENNA: DELTA H/E/N"),
+      L("     2     0", "WAVELENGTH FACT L1/2"),
+      L("     1     1     3   G14   G15   G16", "WAVELENGTH FACT L1/2"),
+      L("     5    C1    L1    L2    P2    S1", "# / TYPES OF OBSERV"),
+      L("     1.500", "INTERVAL"),
+      L("     1", "RCV CLOCK OFFS APPL"),
+      L("    18", "LEAP SECONDS"),
+      L("  2024     5     6    10     0    0.0000000", "TIME OF FIRST OBS"),
+      L("  2024     5     6    10    59   58.5000000", "TIME OF LAST OBS"),
+      L("    12", "# OF SATELLITES"),
+      L("   G14   120   120   118   118   120", "PRN / # OF OBS"),
+      L("an unknown label is carried", "SOME NEW LABEL"),
       L("", "END OF HEADER"),
   };
-  const std::vector<std::string> lines = FormatObsHeader(SampleRecord(), March5th2000At0907());
-  ASSERT_EQ(lines.size(), expected.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
-    EXPECT_EQ(lines[i].size(), 80u) << "line " << i + 1;
+}
+
+std::unique_ptr<RinexObsHeader> ReadHeader(const Lines& lines, const Lines& data = {}) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("sita1270.24o");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  for (const std::string& l : data) text += l + "\n";
+  testing_support::WriteFile(path, text);
+  GPSRinexObsFile file(path);
+  std::unique_ptr<RinexObsHeader> header = file.ReadObsHeader();
+  EXPECT_NE(header, nullptr) << file.GetRejectReason();
+  return header;
+}
+
+// Observation epochs of 2024-05-06 10:00:00 and 11:30:00 with one satellite.
+const Lines kTwoEpochs = {" 24  5  6 10  0  0.0000000  0  1G14", "  21000000.000  110000000.000 7",
+                          " 24  5  6 11 30  0.0000000  0  1G14", "  21000000.000  110000000.000 7"};
+
+JoinedHeader Joined(bool keepInterval = true) {
+  JoinedHeader joined;
+  joined.firstObs = {2024, 5, 6, 10, 0, 0.0, ""};
+  joined.lastObs = {2024, 5, 6, 13, 59, 59.8, ""};
+  joined.keepInterval = keepInterval;
+  return joined;
+}
+
+TEST(RinexHeaderWriterTest, KeepsTheEarliestHeaderChangingOnlyWhatTheJoinMakesUntrue) {
+  const auto header = ReadHeader(RealLookingHeader(), kTwoEpochs);
+  ASSERT_NE(header, nullptr);
+  Lines expected = RealLookingHeader();
+  expected[1] = L("convx 2.4.2 b3      Survey Office       05 - MAR - 00 09:07", "PGM / RUN BY / DATE");
+  expected[16] = L("  2024     5     6    10     0    0.0000000     GPS", "TIME OF FIRST OBS");
+  expected[17] = L("  2024     5     6    13    59   59.8000000     GPS", "TIME OF LAST OBS");
+  expected.erase(expected.begin() + 18, expected.begin() + 20);  // the counts no longer hold
+  EXPECT_EQ(FormatObsHeader(*header, Joined(), March5th2000At0907()), expected);
+}
+
+TEST(RinexHeaderWriterTest, EditCases) {
+  const Lines base = RealLookingHeader();
+  const auto without = [](Lines lines, const std::string& label) {
+    for (auto it = lines.begin(); it != lines.end();) {
+      it = it->compare(60, label.size(), label) == 0 ? lines.erase(it) : it + 1;
+    }
+    return lines;
+  };
+  const auto replaced = [](Lines lines, const std::string& label, const std::string& line) {
+    for (std::string& l : lines) {
+      if (l.compare(60, label.size(), label) == 0) l = line;
+    }
+    return lines;
+  };
+  const std::string firstUtc = L("  2024     5     6    10     0    0.0000000     UTC", "TIME OF FIRST OBS");
+  struct Case {
+    const char* name;
+    Lines input;
+    bool keepInterval;
+    // Lines the output must hold, in this order, with nothing between them.
+    Lines run;
+    // Labels (or whole lines) that must not appear.
+    Lines absent;
+  };
+  const std::vector<Case> cases = {
+      {"no time of last obs: placed after the first",
+       without(base, "TIME OF LAST OBS"), true,
+       {L("  2024     5     6    10     0    0.0000000     GPS", "TIME OF FIRST OBS"),
+        L("  2024     5     6    13    59   59.8000000     GPS", "TIME OF LAST OBS"),
+        L("an unknown label is carried", "SOME NEW LABEL")},
+       {}},
+      {"time system as stated", replaced(without(base, "TIME OF LAST OBS"), "TIME OF FIRST OBS", firstUtc), true,
+       {L("  2024     5     6    10     0    0.0000000     UTC", "TIME OF FIRST OBS"),
+        L("  2024     5     6    13    59   59.8000000     UTC", "TIME OF LAST OBS")},
+       {}},
+      {"blank system of a GPS file stays blank",
+       replaced(base, "RINEX VERSION / TYPE", L("     2.10           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE")),
+       true,
+       {L("     2.10           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE"),
+        L("convx 2.4.2 b3      Survey Office       05 - MAR - 00 09:07", "PGM / RUN BY / DATE")},
+       {L("  2024     5     6    10     0    0.0000000     GPS", "TIME OF FIRST OBS")}},
+      {"differing intervals: no INTERVAL line", base, false, {L("     5    C1    L1    L2    P2    S1", "# / TYPES OF OBSERV"),
+        L("     1", "RCV CLOCK OFFS APPL")}, {L("     1.500", "INTERVAL")}},
+      {"a sub-second interval as written", replaced(base, "INTERVAL", L("     0.200", "INTERVAL")), true,
+       {L("     0.200", "INTERVAL")}, {}},
+      {"version 2.00", replaced(base, "RINEX VERSION / TYPE", L("     2.00           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE")),
+       true, {L("     2.00           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE")}, {}},
+      {"UTF-8 comment and observer",
+       replaced(replaced(base, "COMMENT", "Messung am Bärenkopf, Gerät Nr. 3" + std::string(27, ' ') + "COMMENT             "),
+                "OBSERVER / AGENCY", "Jörg Müller         Vermessungsamt Süd" + std::string(21, ' ') + "OBSERVER / AGENCY   "),
+       true,
+       {L("SITA", "MARKER NAME"), L("10001M001", "MARKER NUMBER"),
+        "Jörg Müller         Vermessungsamt Süd" + std::string(21, ' ') + "OBSERVER / AGENCY   "},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const auto header = ReadHeader(c.input, kTwoEpochs);
+    ASSERT_NE(header, nullptr) << c.name;
+    const Lines out = FormatObsHeader(*header, Joined(c.keepInterval), March5th2000At0907());
+    Lines run;
+    for (const std::string& l : c.run) {
+      if (!l.empty()) run.push_back(l);
+    }
+    auto at = std::search(out.begin(), out.end(), run.begin(), run.end());
+    EXPECT_NE(at, out.end()) << c.name << ": the lines do not stand together in the output";
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(std::find(out.begin(), out.end(), line), out.end()) << c.name << ": " << line;
+    }
+    for (const char* label : {"# OF SATELLITES", "PRN / # OF OBS"}) {
+      for (const std::string& l : out) EXPECT_EQ(l.find(label), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(out.back(), L("", "END OF HEADER")) << c.name;
+    // Every line of the input other than the changed ones stands in the output.
+    for (const std::string& l : c.input) {
+      const std::string label = l.substr(l.size() - 20);
+      if (label.find("PGM / RUN BY") == 0 || label.find("TIME OF") == 0 || label.find("# OF SAT") == 0 ||
+          label.find("PRN / #") == 0 || (label.find("INTERVAL") == 0 && !c.keepInterval))
+        continue;
+      EXPECT_NE(std::find(out.begin(), out.end(), l), out.end()) << c.name << ": lost " << l;
+    }
   }
 }
 
 TEST(RinexHeaderWriterTest, TypesLinesKeepEveryTypeNinePerLine) {
   struct Case {
     const char* name;
-    std::vector<std::string> types;
-    std::vector<std::string> expected;
+    Lines typeLines;
+    Lines expected;
   };
   const std::vector<Case> cases = {
-      {"none", {}, {L("     0", "# / TYPES OF OBSERV")}},
-      {"ten", {"C1", "L1", "D1", "S1", "P1", "P2", "L2", "D2", "S2", "C2"},
+      {"ten",
+       {L("    10    C1    L1    D1    S1    P1    P2    L2    D2    S2", "# / TYPES OF OBSERV"),
+        L("          C2", "# / TYPES OF OBSERV")},
        {L("    10    C1    L1    D1    S1    P1    P2    L2    D2    S2", "# / TYPES OF OBSERV"),
         L("          C2", "# / TYPES OF OBSERV")}},
       {"eighteen",
-       {"L1", "L2", "C1", "C2", "P1", "P2", "D1", "D2", "S1", "S2", "L5", "C5", "D5", "S5", "T1", "T2", "L7", "C7"},
+       {L("    18    L1    L2    C1    C2    P1    P2    D1    D2    S1", "# / TYPES OF OBSERV"),
+        L("          S2    L5    C5    D5    S5    T1    T2    L7    C7", "# / TYPES OF OBSERV")},
        {L("    18    L1    L2    C1    C2    P1    P2    D1    D2    S1", "# / TYPES OF OBSERV"),
         L("          S2    L5    C5    D5    S5    T1    T2    L7    C7", "# / TYPES OF OBSERV")}},
   };
   for (const Case& c : cases) {
-    RinexObsHeader h = SampleRecord();
-    h.m_obsTypes = c.types;
-    const std::vector<std::string> lines = FormatObsHeader(h, March5th2000At0907());
-    ASSERT_EQ(lines.size(), 15 + c.expected.size()) << c.name;
-    for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(lines[11 + i], c.expected[i]) << c.name;
-    EXPECT_EQ(lines[11 + c.expected.size()], L("    30", "INTERVAL")) << c.name;
+    Lines input = RealLookingHeader();
+    input.erase(input.begin() + 12);
+    input.insert(input.begin() + 12, c.typeLines.begin(), c.typeLines.end());
+    const auto header = ReadHeader(input, {" 24  5  6 10  0  0.0000000  0  0"});
+    ASSERT_NE(header, nullptr) << c.name;
+    const Lines out = FormatObsHeader(*header, Joined(), March5th2000At0907());
+    EXPECT_NE(std::search(out.begin(), out.end(), c.expected.begin(), c.expected.end()), out.end()) << c.name;
   }
 }
 
-TEST(RinexHeaderWriterTest, WavelengthFactorsFollowTheCapability) {
-  const int factors[7][2] = {{1, 2}, {1, 0}, {1, 2}, {1, 1}, {0, 0}, {1, 0}, {1, 1}};
-  for (int capability = 0; capability < 7; ++capability) {
-    RinexObsHeader h = SampleRecord();
-    h.m_nCapability = capability;
-    char fields[16];
-    std::snprintf(fields, sizeof(fields), "%6d%6d", factors[capability][0], factors[capability][1]);
-    EXPECT_EQ(FormatObsHeader(h, March5th2000At0907())[10], L(fields, "WAVELENGTH FACT L1/2")) << capability;
-  }
-}
-
-TEST(RinexHeaderWriterTest, MissingSatelliteSystemIsBlank) {
-  RinexObsHeader h = SampleRecord();
-  h.m_cSatSystem = '\0';
-  EXPECT_EQ(FormatObsHeader(h, March5th2000At0907())[0],
-            "     2              OBSERVATION DATA                        RINEX VERSION / TYPE");
+TEST(RinexHeaderWriterTest, HeaderEndedWithoutEndOfHeaderGetsTimesAndEnd) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("a.05o");
+  Lines lines = RealLookingHeader();
+  lines.resize(13);  // up to the types line; then a blank label ends the header
+  // Without END OF HEADER the reader finds no data: the header gives the
+  // times.
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  text += L("  2024     5     6    10     0    0.0000000     GPS", "TIME OF FIRST OBS") + "\n" +
+          L("  2024     5     6    10    59   58.5000000     GPS", "TIME OF LAST OBS") + "\n" + L("", "") + "\n";
+  testing_support::WriteFile(path, text);
+  GPSRinexObsFile file(path);
+  const auto header = file.ReadObsHeader();
+  ASSERT_NE(header, nullptr) << file.GetRejectReason();
+  const Lines out = FormatObsHeader(*header, Joined(), March5th2000At0907());
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.back(), L("", "END OF HEADER"));
+  EXPECT_EQ(out[out.size() - 2], L("  2024     5     6    13    59   59.8000000     GPS", "TIME OF LAST OBS"));
+  EXPECT_EQ(out[out.size() - 3], L("  2024     5     6    10     0    0.0000000     GPS", "TIME OF FIRST OBS"));
 }
 
 TEST(RinexHeaderWriterTest, YearOfTheDateIsItsLastTwoDigits) {
@@ -143,31 +241,36 @@ TEST(RinexHeaderWriterTest, YearOfTheDateIsItsLastTwoDigits) {
   when.tm_mday = 24;
   when.tm_hour = 23;
   when.tm_min = 0;
-  EXPECT_EQ(FormatObsHeader(SampleRecord(), when)[1].substr(40), "24 - DEC - 31 23:00 PGM / RUN BY / DATE ");
+  const auto header = ReadHeader(RealLookingHeader(), kTwoEpochs);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(FormatObsHeader(*header, Joined(), when)[1].substr(40), "24 - DEC - 31 23:00 PGM / RUN BY / DATE ");
 }
 
 TEST(RinexHeaderWriterTest, WritesCrLfLinesToTheStream) {
   testing_support::TempDir dir;
   const std::string path = dir.File("out.obs");
+  const auto header = ReadHeader(RealLookingHeader(), kTwoEpochs);
+  ASSERT_NE(header, nullptr);
   TextWriter writer;
   ASSERT_TRUE(writer.Open(path));
   const std::tm when = March5th2000At0907();
-  ASSERT_TRUE(WriteObsHeader(writer, SampleRecord(), &when));
+  ASSERT_TRUE(WriteObsHeader(writer, *header, Joined(), &when));
   ASSERT_TRUE(writer.Close());
   std::string expected;
-  for (const std::string& line : FormatObsHeader(SampleRecord(), when)) expected += line + "\r\n";
+  for (const std::string& line : FormatObsHeader(*header, Joined(), when)) expected += line + "\r\n";
   EXPECT_EQ(testing_support::ReadFile(path), expected);
 }
 
 TEST(RinexHeaderWriterTest, NumbersUseADotInEveryLocale) {
+  const auto header = ReadHeader(RealLookingHeader(), kTwoEpochs);
+  ASSERT_NE(header, nullptr);
   const char* old = std::setlocale(LC_ALL, nullptr);
   const std::string saved = old ? old : "C";
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE") == nullptr)
     GTEST_SKIP() << "no German locale installed";
-  const std::vector<std::string> lines = FormatObsHeader(SampleRecord(), March5th2000At0907());
+  const Lines lines = FormatObsHeader(*header, Joined(), March5th2000At0907());
   std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_EQ(lines[8], L(" -3976219.5082  3382372.5671  3652512.9849", "APPROX POSITION XYZ"));
-  EXPECT_EQ(lines[13], L("  1999    12    31    23    59   30.000000", "TIME OF FIRST OBS"));
+  EXPECT_EQ(lines[16], L("  2024     5     6    10     0    0.0000000     GPS", "TIME OF FIRST OBS"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +31,21 @@ Lines Concat(std::initializer_list<Lines> parts) {
   Lines all;
   for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
+}
+
+// The lines of text, without their line ends.
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 bool EveryLineEndsWithCrLf(const std::string& text) {
@@ -213,7 +230,7 @@ TEST_F(RinexJoinTest, EqualTimesAndTheMaximumGapAreJoined) {
 TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
   const RinexGenOptions b = FollowingFile(m_base, 30.0);
   RinexGenOptions bad = b;
-  bad.intervalLine = false;
+  bad.approxX = bad.approxZ = 0.0;
   const Lines files = {Make("a.05o", m_base), Make("b.05o", bad), Make("c.05o", FollowingFile(b, 30.0))};
 
   // a and c are checked against each other: 10 minutes apart.
@@ -221,11 +238,11 @@ TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
   EXPECT_EQ(refused.status, JOIN_GAP);
   EXPECT_NE(refused.detail.find("a.05o ends 2005-04-02 00:09:30, c.05o begins 2005-04-02 00:20:00: gap 630 s"), std::string::npos)
       << refused.detail;
-  EXPECT_EQ(refused.notices, (Lines{"b.05o passed over: no interval"}));
+  EXPECT_EQ(refused.notices, (Lines{"b.05o passed over: no position"}));
 
   const Outcome joined = Run(files, Out(), 3600);
   ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
-  EXPECT_EQ(joined.notices, (Lines{"b.05o passed over: no interval"}));
+  EXPECT_EQ(joined.notices, (Lines{"b.05o passed over: no position"}));
   EXPECT_EQ(DataLines(ReadFile(Out())), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[2]))}));
   // Its navigation file is not joined either.
   EXPECT_EQ(DataLines(ReadFile(OutNav())),
@@ -243,7 +260,7 @@ TEST_F(RinexJoinTest, EveryInputPassedOverIsAnIoErrorWithANoticeEach) {
   EXPECT_EQ(o.result, 0u);
   EXPECT_NE(o.detail.find("None of the 3 input files"), std::string::npos) << o.detail;
   EXPECT_EQ(o.notices, (Lines{"missing.05o passed over: cannot be opened",
-                              "a.05n passed over: unknown label \"ION ALPHA\"", "p.05o passed over: no position"}));
+                              "a.05n passed over: a navigation file, not an observation file", "p.05o passed over: no position"}));
   EXPECT_FALSE(testing_support::FileExists(Out()));
 }
 
@@ -292,13 +309,16 @@ TEST_F(RinexJoinTest, LinesAreCopiedByteForByteWithOnlyTheirEndsChanged) {
   crlf.crlf = true;
   const std::string a = Make("a.05o", m_base);
   const std::string b = Make("b.05o", crlf);
-  // Odd lines at the end of a: NUL bytes, a lone CR, a 150-character line,
-  // and no newline after the last line.
-  const std::string odd = std::string("  nul\0byte\0", 11) + "\n" + "lone\rcr\n" + std::string(150, 'w') + "\n" + "last";
+  // Odd lines at the end of a, in an event record (four header lines):
+  // NUL bytes, a lone CR, a 150-character line, and no newline after the
+  // last line.
+  const std::string odd = std::string(28, ' ') + "4  4\n" + std::string("  nul\0byte\0", 11) + "\n" + "lone\rcr\n" +
+                          std::string(150, 'w') + "\n" + "last";
   WriteFile(a, ReadFile(a) + odd);
   ASSERT_EQ(Run({b, a}, Out()).status, JOIN_DONE);
   const std::string joined = ReadFile(Out());
-  const std::string expectedOdd = std::string("  nul\0byte\0", 11) + "\r\n" + "lone\rcr\r\n" + std::string(150, 'w') + "\r\n" + "last\r\n";
+  const std::string expectedOdd = std::string(28, ' ') + "4  4\r\n" + std::string("  nul\0byte\0", 11) + "\r\n" +
+                                  "lone\rcr\r\n" + std::string(150, 'w') + "\r\n" + "last\r\n";
   const Lines bData = DataLines(ReadFile(b));
   EXPECT_NE(joined.find(expectedOdd + bData.front() + "\r\n"), std::string::npos);
   EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(a)), bData}));
@@ -324,14 +344,34 @@ TEST_F(RinexJoinTest, HeaderKeepsTheSystemAndEveryObservationType) {
   EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1]))}));
 }
 
-TEST_F(RinexJoinTest, SingleInputIsWrittenUnderARebuiltHeader) {
-  const std::string a = Make("a.05o", m_base);
-  const Outcome o = Run({a}, Out());
-  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+TEST_F(RinexJoinTest, SingleInputKeepsItsHeader) {
+  RinexGenOptions o = m_base;
+  o.timeOfLastObs = false;
+  o.extraHeaderLines = {std::string("a remark of the crew") + std::string(40, ' ') + "COMMENT             ",
+                        std::string("    18") + std::string(54, ' ') + "LEAP SECONDS        "};
+  const std::string a = Make("a.05o", o);
+  const Outcome o1 = Run({a}, Out());
+  ASSERT_EQ(o1.status, JOIN_DONE) << o1.detail;
   const std::string joined = ReadFile(Out());
   EXPECT_EQ(DataLines(joined), DataLines(ReadFile(a)));
-  EXPECT_EQ(joined.find("COMMENT             \r\n"), 3 * 82 - 22);  // the writer's own blank comment, line 3
-  EXPECT_EQ(joined.find("generated test data"), std::string::npos);  // input header lines are not copied
+  // Every input header line stands in the output, in order, but the date of
+  // PGM / RUN BY / DATE; TIME OF LAST OBS follows TIME OF FIRST OBS.
+  Lines input = SplitLines(ReadFile(a));
+  input.resize(static_cast<size_t>(std::find_if(input.begin(), input.end(), [](const std::string& l) {
+                                     return l.find("END OF HEADER") != std::string::npos;
+                                   }) - input.begin()) + 1);
+  Lines output = SplitLines(joined);
+  output.resize(input.size() + 1);
+  for (size_t i = 0, j = 0; i < input.size(); ++i, ++j) {
+    if (input[i].find("PGM / RUN BY / DATE") != std::string::npos) {
+      EXPECT_EQ(output[j].substr(0, 40), input[i].substr(0, 40));
+      continue;
+    }
+    EXPECT_EQ(output[j], input[i]) << "line " << i + 1;
+    if (input[i].find("TIME OF FIRST OBS") != std::string::npos) {
+      EXPECT_EQ(output[++j], "  2005     4     2     0     9   30.0000000     GPS         TIME OF LAST OBS    ");
+    }
+  }
 }
 
 TEST_F(RinexJoinTest, InputWhoseHeaderEndsWithABlankLineGivesNoDataLines) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,11 +39,17 @@ Lines BaseHeader() {
   };
 }
 
-// Epoch lines of 2005-04-02 at the given times "hh mm ss".
+// Epochs of 2005-04-02 at the given times "hh mm ss[.fff]", two satellites
+// each.
 Lines Epochs(const std::vector<std::string>& times) {
   Lines lines;
   for (const std::string& t : times) {
-    lines.push_back(" 05  4  2 " + t + ".0000000  0  2G 3G 7");
+    int hour = 0, minute = 0;
+    double second = 0.0;
+    std::sscanf(t.c_str(), "%d %d %lf", &hour, &minute, &second);
+    char line[64];
+    std::snprintf(line, sizeof(line), " 05  4  2 %2d %2d%11.7f  0  2G 3G 7", hour, minute, second);
+    lines.push_back(line);
     lines.push_back("  24767686.375    55923622.1601   24767684.822    43647388.2421");
     lines.push_back("  24361933.475     -691177.8981   24361930.599     -537007.1401");
   }
@@ -75,7 +82,8 @@ struct Read {
   bool valid = false;
   std::string reason;
   GPSTime first, last;
-  int interval = 0;
+  double interval = 0.0;
+  std::vector<std::string> notices;
 };
 
 Read ReadText(const std::string& text) {
@@ -91,6 +99,7 @@ Read ReadText(const std::string& text) {
   r.first = file.GetFirstObs();
   r.last = file.GetLastObs();
   r.interval = file.GetInterval();
+  r.notices = file.GetNotices();
   return r;
 }
 
@@ -103,17 +112,18 @@ void ExpectTime(const RinexTime& t, int y, int mo, int d, int h, int mi, double 
   EXPECT_DOUBLE_EQ(t.m_fSecond, s);
 }
 
-TEST(RinexObsFileTest, AcceptsAFullHeaderWithoutReadingTheData) {
-  // The data hold an epoch of 2006: it must not replace the stated last time.
-  Lines data = Epochs({" 0  0  0"});
-  data.push_back(" 06  1  1  0  0  0.0000000  0  2G 3G 7");
-  const Read r = ReadText(Join(BaseHeader(), data));
+TEST(RinexObsFileTest, ReadsTheHeaderFieldsAndKeepsItsLines) {
+  const Lines header = BaseHeader();
+  const Read r = ReadText(Join(header, Epochs({" 0  0  0", " 0 59 30"})));
   ASSERT_NE(r.header, nullptr) << r.reason;
   EXPECT_EQ(r.status, OBS_HEADER_ACCEPTED);
   EXPECT_TRUE(r.valid);
   EXPECT_EQ(r.reason, "");
+  EXPECT_TRUE(r.notices.empty());
   const RinexObsHeader& h = *r.header;
+  EXPECT_EQ(h.m_lines, header);
   EXPECT_EQ(h.m_nVersion, 2);
+  EXPECT_DOUBLE_EQ(h.m_fVersion, 2.11);
   EXPECT_EQ(h.m_cSatSystem, 'G');
   EXPECT_EQ(h.m_strProgram, "teqc                ");
   EXPECT_EQ(h.m_strRunBy, "GSI                 ");
@@ -125,12 +135,31 @@ TEST(RinexObsFileTest, AcceptsAFullHeaderWithoutReadingTheData) {
   EXPECT_EQ(h.m_nNumObsTypes, 4);
   EXPECT_EQ(h.m_obsTypes, (std::vector<std::string>{"L1", "C1", "L2", "P2"}));
   EXPECT_EQ(h.m_nCapability, 6);
-  EXPECT_EQ(h.m_nInterval, 30);
+  EXPECT_DOUBLE_EQ(h.m_fInterval, 30.0);
   ExpectTime(h.m_firstObs, 2005, 4, 2, 0, 0, 0.0);
   ExpectTime(h.m_lastObs, 2005, 4, 2, 0, 59, 30.0);
+  EXPECT_EQ(h.m_firstObs.m_strSystem, "GPS");
   EXPECT_TRUE(r.first == GPSTime(2005, 4, 2, 0, 0, 0.0));
   EXPECT_TRUE(r.last == GPSTime(2005, 4, 2, 0, 59, 30.0));
-  EXPECT_EQ(r.interval, 30);
+  EXPECT_DOUBLE_EQ(r.interval, 30.0);
+}
+
+TEST(RinexObsFileTest, TheDataWinOverTheHeaderTimes) {
+  // The file was cut short after its header was written: TIME OF LAST OBS
+  // says 00:59:30, the data end at 00:30:00.
+  const Read r = ReadText(Join(BaseHeader(), Epochs({" 0  0  0", " 0 30  0"})));
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  ExpectTime(r.header->m_lastObs, 2005, 4, 2, 0, 30, 0.0);
+  EXPECT_EQ(r.header->m_lastObs.m_strSystem, "GPS");
+  EXPECT_TRUE(r.last == GPSTime(2005, 4, 2, 0, 30, 0.0));
+  ASSERT_EQ(r.notices.size(), 1u);
+  EXPECT_EQ(r.notices[0],
+            "site0920.05o: TIME OF LAST OBS says 2005-04-02 00:59:30, but its last complete epoch is "
+            "2005-04-02 00:30:00; the data's time is used");
+  // A receiver clock offset in the epoch times is no disagreement.
+  const Read offset = ReadText(Join(BaseHeader(), Epochs({" 0  0  0", " 0 59 30.005"})));
+  ASSERT_NE(offset.header, nullptr) << offset.reason;
+  EXPECT_TRUE(offset.notices.empty());
 }
 
 TEST(RinexObsFileTest, TakesMissingTimesFromTheFirstAndLastEpochLines) {
@@ -141,11 +170,13 @@ TEST(RinexObsFileTest, TakesMissingTimesFromTheFirstAndLastEpochLines) {
   ExpectTime(both.header->m_lastObs, 2005, 4, 2, 1, 1, 0.005);
   EXPECT_TRUE(both.last == GPSTime(2005, 4, 2, 1, 1, 0.005));
 
-  // A stated first time is kept; only the last comes from the data.
+  // The data's first epoch wins over a stated one too; the stated time
+  // system stays.
   header = Edit(BaseHeader(), "TIME OF LAST OBS");
   const Read last = ReadText(Join(header, Epochs({" 1  0  0", " 1  0 30"})));
   ASSERT_NE(last.header, nullptr) << last.reason;
-  ExpectTime(last.header->m_firstObs, 2005, 4, 2, 0, 0, 0.0);
+  ExpectTime(last.header->m_firstObs, 2005, 4, 2, 1, 0, 0.0);
+  EXPECT_EQ(last.header->m_firstObs.m_strSystem, "GPS");
   ExpectTime(last.header->m_lastObs, 2005, 4, 2, 1, 0, 30.0);
 }
 
@@ -159,30 +190,105 @@ TEST(RinexObsFileTest, TwoDigitEpochYearsPivotAt80) {
   }
 }
 
-TEST(RinexObsFileTest, DataScanRecognisesEpochLinesWithAndWithoutSatelliteLetters) {
-  const Lines header = Edit(BaseHeader(), "TIME OF LAST OBS");
-  struct Case {
-    const char* name;
-    std::string lastLine;
-    int expectedMinute;  // minute of the last observation
-  };
-  const std::vector<Case> cases = {
-      {"letters", " 05  4  2  2  7  0.0000000  0  2G 3G 7", 7},
-      {"blanks instead of letters", " 05  4  2  2  8  0.0000000  0  2  3  7", 8},
-      {"a zero satellite number is no epoch line", " 05  4  2  2  9  0.0000000  0  2  3  0", 0},
-      {"satellite continuation line keeps the epoch", "                                G24G12G20", 0},
-      {"a NUL ends the text", std::string("\0 05  4  2  2  9  0.0000000  0  1G 3", 36), 0},
-      // Passes the satellite test but reads as year 24767686: not an epoch.
-      {"data line that looks like an epoch line", "  24767686.375    55923622.1601   24767684.822    43647388.2421", 0},
-  };
-  for (const Case& c : cases) {
-    Lines data = {" 05  4  2  2  0  0.0000000  0  1G 3", "  24767686.375"};
-    data.push_back(c.lastLine);
-    const Read r = ReadText(Join(header, data));
-    ASSERT_NE(r.header, nullptr) << c.name;
-    EXPECT_EQ(r.header->m_lastObs.m_nHour, 2) << c.name;
-    EXPECT_EQ(r.header->m_lastObs.m_nMinute, c.expectedMinute) << c.name;
+TEST(RinexObsFileTest, AnIncompleteLastEpochIsLeftOutWhereverTheFileIsCut) {
+  // Three epochs; the last has 14 satellites (a continuation line) and six
+  // types (two lines per satellite). Cut the file at every line of the last
+  // epoch, and inside its lines.
+  Lines header = Edit(Edit(BaseHeader(), "TIME OF LAST OBS"), "# / TYPES OF OBSERV",
+                      L("     6    L1    C1    L2    P2    S1    S2", "# / TYPES OF OBSERV"));
+  Lines data;
+  const std::string obs1 = "  24767686.375    55923622.1601   24767684.822    43647388.2421        45.000";
+  const std::string obs2 = "        40.000";
+  for (const char* time : {" 0  0  0.0000000  0  2G 3G 7", " 0  0 30.0000000  0  2G 3G 7"}) {
+    data.push_back(std::string(" 05  4  2 ") + time);
+    for (int k = 0; k < 2; ++k) {
+      data.push_back(obs1);
+      data.push_back(obs2);
+    }
   }
+  const size_t lastStart = data.size();
+  data.push_back(" 05  4  2  0  1  0.0000000  0 14G01G02G03G04G05G06G07G08G09G10G11G12");
+  data.push_back("                                G13G14");
+  for (int k = 0; k < 14; ++k) {
+    data.push_back(obs1);
+    data.push_back(k % 2 == 0 ? std::string() : obs2);  // a blank second line counts too
+  }
+  const std::string head = Join(header);
+  std::string complete = head;
+  std::vector<size_t> lineEnds;
+  for (const std::string& l : data) {
+    complete += l + "\n";
+    lineEnds.push_back(complete.size());
+  }
+  const size_t keptEnd = lineEnds[lastStart - 1];
+  {
+    const Read whole = ReadText(complete);
+    ASSERT_NE(whole.header, nullptr) << whole.reason;
+    ExpectTime(whole.header->m_lastObs, 2005, 4, 2, 0, 1, 0.0);
+    EXPECT_EQ(whole.header->m_nDataEnd, complete.size());
+    EXPECT_TRUE(whole.notices.empty());
+  }
+  // Cut after each line of the last epoch but its last, and in the middle
+  // of each of its lines (a line end lost, too).
+  std::vector<size_t> cuts;
+  for (size_t i = lastStart; i + 1 < data.size(); ++i) cuts.push_back(lineEnds[i]);
+  for (size_t i = lastStart; i + 1 < data.size(); ++i) {
+    if (data[i].size() > 4) cuts.push_back(lineEnds[i] - 1 - data[i].size() / 2);
+  }
+  cuts.push_back(keptEnd + 20);  // inside the epoch line's time: no time to name
+  for (size_t cut : cuts) {
+    const Read r = ReadText(complete.substr(0, cut));
+    ASSERT_NE(r.header, nullptr) << "cut at " << cut << ": " << r.reason;
+    ExpectTime(r.header->m_lastObs, 2005, 4, 2, 0, 0, 30.0);
+    EXPECT_TRUE(r.last == GPSTime(2005, 4, 2, 0, 0, 30.0)) << cut;
+    EXPECT_EQ(r.header->m_nDataEnd, keptEnd) << "cut at " << cut;
+    ASSERT_EQ(r.notices.size(), 1u) << "cut at " << cut;
+    const std::string expected = cut == keptEnd + 20
+                                     ? "site0920.05o: the 20 bytes from byte " + std::to_string(keptEnd) +
+                                           " on hold no complete epoch and are left out"
+                                     : "site0920.05o: its last epoch, 2005-04-02 00:01:00, is incomplete and is left out";
+    EXPECT_EQ(r.notices[0], expected) << "cut at " << cut;
+  }
+  // A last observation line without its line end is complete.
+  const Read unterminated = ReadText(complete.substr(0, complete.size() - 1));
+  ASSERT_NE(unterminated.header, nullptr);
+  ExpectTime(unterminated.header->m_lastObs, 2005, 4, 2, 0, 1, 0.0);
+  EXPECT_TRUE(unterminated.notices.empty());
+}
+
+TEST(RinexObsFileTest, EventRecordsAndBlankLinesAreNoEpochs) {
+  const Lines header = Edit(Edit(BaseHeader(), "TIME OF FIRST OBS"), "TIME OF LAST OBS");
+  Lines data = Epochs({" 0  0  0", " 0  0 30"});
+  data.push_back("                            4  2");  // two header lines follow
+  data.push_back(L("an operator's remark", "COMMENT"));
+  data.push_back(L(" 05  4  2  9  0  0.0000000  0  2G 3G 7", "COMMENT"));
+  data.push_back(" 05  4  2  0  1  0.0000000  3  1");  // new site occupation, one line
+  data.push_back(L("SITB", "MARKER NAME"));
+  const Lines tail = Epochs({" 0  1 30"});
+  data.insert(data.end(), tail.begin(), tail.end());
+  data.push_back("");
+  data.push_back("");
+  const Read r = ReadText(Join(header, data));
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  ExpectTime(r.header->m_firstObs, 2005, 4, 2, 0, 0, 0.0);
+  ExpectTime(r.header->m_lastObs, 2005, 4, 2, 0, 1, 30.0);
+  EXPECT_TRUE(r.notices.empty());
+  // Trailing blank lines are not data: the data end before them.
+  EXPECT_EQ(r.header->m_nDataEnd, Join(header, data).size() - 2);
+}
+
+TEST(RinexObsFileTest, WithoutRecordsInStepNothingIsLeftOut) {
+  // A writer that leaves out the blank second line of each satellite: the
+  // records are shorter than the types promise, so no count is trusted.
+  const Lines header = Edit(Edit(BaseHeader(), "TIME OF LAST OBS"), "# / TYPES OF OBSERV",
+                            L("     6    L1    C1    L2    P2    S1    S2", "# / TYPES OF OBSERV"));
+  const Lines data = Epochs({" 0  0  0", " 0  0 30", " 0  1  0"});
+  const std::string text = Join(header, data);
+  const Read r = ReadText(text);
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  ExpectTime(r.header->m_lastObs, 2005, 4, 2, 0, 1, 0.0);
+  EXPECT_EQ(r.header->m_nDataEnd, text.size());
+  EXPECT_TRUE(r.notices.empty());
 }
 
 TEST(RinexObsFileTest, IsEpochLineNeedsAPositiveCountAndThatManyPositiveSatellites) {
@@ -220,17 +326,20 @@ TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
   const std::string interval = L("    30.000", "INTERVAL");
   Lines typesFirst = Edit(base, "INTERVAL");
   typesFirst.insert(typesFirst.end() - 1, interval);  // INTERVAL after the types line
+  Lines unended = Edit(typesFirst, "INTERVAL", L("    30.000", "interval"));
+  unended.pop_back();  // no END OF HEADER
+  unended.push_back(L("", ""));
   const std::vector<RejectCase> cases = {
-      {"no interval line", Join(Edit(base, "INTERVAL"), data), "no interval"},
-      {"half a second", Join(Edit(base, "INTERVAL", L("     0.500", "INTERVAL")), data), "no interval"},
       {"x and z zero", Join(Edit(base, "APPROX POSITION XYZ", L("        0.0000        5.0000        0.0000", "APPROX POSITION XYZ")), data), "no position"},
       {"no first time, no epochs", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS")), "no time of first observation"},
       {"no last time, no epochs", Join(Edit(base, "TIME OF LAST OBS")), "no time of last observation"},
-      {"lower-case label", Join(Edit(typesFirst, "INTERVAL", L("    30.000", "interval")), data), "unknown label \"interval\""},
+      {"unknown label and no END OF HEADER", Join(unended), "unknown label \"interval\""},
       {"no usable types", Join(Edit(typesFirst, "# / TYPES OF OBSERV", L("     2    D1    S1", "# / TYPES OF OBSERV")), data), "no usable observation types"},
-      {"60-character line ends the header", Join(Edit(base, "MARKER NAME", std::string(60, 'x')), data), "no interval"},
-      {"120-character line ends the header", Join(Edit(base, "MARKER NAME", L("0759", "MARKER NAME") + std::string(40, ' ')), data), "no interval"},
-      {"navigation file", Join(Edit(base, "RINEX VERSION / TYPE", L("     2.11           N: GPS NAV DATA     R", "RINEX VERSION / TYPE")), data), "not a RINEX observation file"},
+      {"no types line", Join(Edit(base, "# / TYPES OF OBSERV"), data), "no usable observation types"},
+      {"60-character line ends the header", Join(Edit(base, "MARKER NAME", std::string(60, 'x')), data), "no usable observation types"},
+      {"navigation file", Join(Edit(base, "RINEX VERSION / TYPE", L("     2.11           N: GPS NAV DATA", "RINEX VERSION / TYPE")), data), "a navigation file, not an observation file"},
+      {"GLONASS navigation file", Join(Edit(base, "RINEX VERSION / TYPE", L("     2.11           G: GLONASS NAV DATA", "RINEX VERSION / TYPE")), data), "a navigation file, not an observation file"},
+      {"meteorological file", Join(Edit(base, "RINEX VERSION / TYPE", L("     2.11           METEOROLOGICAL DATA R", "RINEX VERSION / TYPE")), data), "not a RINEX observation file"},
       {"first line shorter than 21", "     2.11\n", "not a RINEX observation file"},
       {"empty file", "", "not a RINEX observation file"},
   };
@@ -251,22 +360,51 @@ TEST(RinexObsFileTest, MissingFileCannotBeOpened) {
   EXPECT_EQ(file.GetRejectReason(), "cannot be opened");
 }
 
-TEST(RinexObsFileTest, AcceptanceNeedsXOrZAndAWholeSecondInterval) {
+TEST(RinexObsFileTest, AcceptsEveryHeaderTheFormatAllows) {
   const Lines base = BaseHeader();
-  const std::vector<std::pair<std::string, std::string>> accepted = {
-      {"APPROX POSITION XYZ", L("        0.0000        0.0000        5.0000", "APPROX POSITION XYZ")},
-      {"APPROX POSITION XYZ", L("        5.0000        0.0000        0.0000", "APPROX POSITION XYZ")},
-      {"INTERVAL", L("    30.000", "INTERVAL")},
-      {"INTERVAL", L("     1", "INTERVAL")},
+  Lines unknownLate = base;
+  unknownLate.insert(unknownLate.end() - 1, L("G    3", "SYS / # / OBS TYPES"));
+  Lines unknownEarly = base;
+  unknownEarly.insert(unknownEarly.begin() + 2, L("a label of a later version", "MARKER TYPE"));
+  Lines clockOffsets = base;
+  clockOffsets.insert(clockOffsets.begin() + 8, L("     1", "RCV CLOCK OFFS APPL"));
+  const std::string utf8Comment = "Messung am Bärenkopf" + std::string(40, ' ') + "COMMENT             ";
+  const std::string latin1Comment = "Messung am B\xe4renkopf" + std::string(39, ' ') + "COMMENT             ";
+  struct Case {
+    const char* name;
+    Lines header;
+    double interval;
   };
-  for (const auto& c : accepted) {
-    const Read r = ReadText(Join(Edit(base, c.first, c.second)));
-    EXPECT_NE(r.header, nullptr) << c.second << ": " << r.reason;
+  const std::vector<Case> cases = {
+      {"x zero, z not", Edit(base, "APPROX POSITION XYZ", L("        0.0000        0.0000        5.0000", "APPROX POSITION XYZ")), 30.0},
+      {"z zero, x not", Edit(base, "APPROX POSITION XYZ", L("        5.0000        0.0000        0.0000", "APPROX POSITION XYZ")), 30.0},
+      {"interval without decimals", Edit(base, "INTERVAL", L("     1", "INTERVAL")), 1.0},
+      {"no interval line", Edit(base, "INTERVAL"), 0.0},
+      {"half a second", Edit(base, "INTERVAL", L("     0.500", "INTERVAL")), 0.5},
+      {"5 Hz", Edit(base, "INTERVAL", L("     0.200", "INTERVAL")), 0.2},
+      {"unknown label after everything needed", unknownLate, 30.0},
+      {"unknown label before the rest", unknownEarly, 30.0},
+      {"clock offsets applied before the times", clockOffsets, 30.0},
+      {"UTF-8 comment", Edit(base, "COMMENT", utf8Comment), 30.0},
+      {"Latin-1 comment", Edit(base, "COMMENT", latin1Comment), 30.0},
+      {"a 120-character line", Edit(base, "MARKER NAME", L("0759", "MARKER NAME") + std::string(40, ' ')), 30.0},
+  };
+  for (const Case& c : cases) {
+    const Read r = ReadText(Join(c.header, Epochs({" 0  0  0", " 0 59 30"})));
+    ASSERT_NE(r.header, nullptr) << c.name << ": " << r.reason;
+    EXPECT_DOUBLE_EQ(r.header->m_fInterval, c.interval) << c.name;
+    EXPECT_EQ(r.header->m_lines, c.header) << c.name;
+    EXPECT_EQ(r.header->m_obsTypes.size(), 4u) << c.name;
+    ExpectTime(r.header->m_lastObs, 2005, 4, 2, 0, 59, 30.0);
   }
-  // An unknown label after everything needed stops the parse but not the file.
-  Lines late = base;
-  late.insert(late.end() - 1, L("G    3", "SYS / # / OBS TYPES"));
-  EXPECT_NE(ReadText(Join(late)).header, nullptr);
+}
+
+TEST(RinexObsFileTest, NonAsciiTextBeforeTheLabelIsReadByCharacters) {
+  const std::string marker = "Bärenkopf Süd" + std::string(47, ' ') + "MARKER NAME         ";
+  const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker)));
+  ASSERT_NE(r.header, nullptr) << r.reason;
+  EXPECT_EQ(r.header->m_strMarkerName, "Bärenkopf Süd" + std::string(47, ' '));
+  EXPECT_EQ(r.header->m_labels[3], "MARKER NAME         ");
 }
 
 TEST(RinexObsFileTest, ReceiverTypeLosesLeadingBlanksOnly) {
@@ -355,10 +493,11 @@ TEST(RinexObsFileTest, AbsurdYearOfLastObservationIsHeldWithoutOverflow) {
   // year 20990000 and 30 hours past midnight overflowed the day count.
   const std::string input(
       "  NVBIN 2.4.                             7                  APPROX POSITION XYZ T\n"
+      "     1    L1                                                # / TYPES OF OBSERV \n"
       "     1.000                                 \x01\x00\x00\x00             INTERVAL \n"
       "  2008    03    26    05    59   29.9990000     GPS         TIME OF FIRST OBS\n"
       "  20990000         26 06    03   25.9# OF SAT>\x00\x00\x00\x00\x00\x00\x00       TIME OF LAST OBS",
-      306);
+      388);
   const Read r = ReadText(input);
   ASSERT_EQ(r.status, OBS_HEADER_ACCEPTED) << r.reason;
   EXPECT_EQ(r.header->m_lastObs.m_nYear, 20990000);

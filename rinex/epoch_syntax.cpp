@@ -1,0 +1,175 @@
+#include "rinex/epoch_syntax.h"
+
+#include <algorithm>
+
+#include "rinex/rinex_fields.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A right-justified unsigned integer field of width columns from column
+// (1-based): blanks then digits, at least one digit. blank is set when the
+// whole field is blank (then false is returned).
+bool UnsignedField(const char* text, size_t length, int column, int width, int& value, bool& blank) {
+  value = 0;
+  blank = true;
+  bool digits = false;
+  for (int i = 0; i < width; ++i) {
+    const size_t at = static_cast<size_t>(column - 1 + i);
+    const char c = at < length ? text[at] : ' ';
+    if (c == ' ') {
+      if (digits) return false;  // a blank after the digits
+      continue;
+    }
+    blank = false;
+    if (!IsDigit(c)) return false;
+    digits = true;
+    value = value * 10 + (c - '0');
+  }
+  return digits;
+}
+
+bool IsBlankAt(const char* text, size_t length, int column) {
+  const size_t at = static_cast<size_t>(column - 1);
+  return at >= length || text[at] == ' ';
+}
+
+bool AllBlank(const char* text, size_t length, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    if (!IsBlankAt(text, length, c)) return false;
+  }
+  return true;
+}
+
+// The seconds field (F11.7 and the like): blanks, digits, one point, digits.
+bool SecondsField(const char* text, size_t length, int column, int width, double& value) {
+  const size_t from = static_cast<size_t>(column - 1);
+  if (from + static_cast<size_t>(width) > length) return false;
+  bool point = false;
+  bool digit = false;
+  for (int i = 0; i < width; ++i) {
+    const char c = text[from + static_cast<size_t>(i)];
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (IsDigit(c)) {
+      digit = true;
+    } else if (c != ' ' || digit || point) {
+      return false;
+    }
+  }
+  if (!point || !digit) return false;
+  value = RealAt(text, length, column);
+  return true;
+}
+
+bool IsPossibleTime(const RinexTime& t) {
+  return t.m_nMonth >= 1 && t.m_nMonth <= 12 && t.m_nDay >= 1 && t.m_nDay <= 31 && t.m_nHour >= 0 &&
+         t.m_nHour <= 23 && t.m_nMinute >= 0 && t.m_nMinute <= 59 && t.m_fSecond >= 0.0 && t.m_fSecond < 61.0;
+}
+
+// Reads the time fields (columns given for year, month, day, hour, minute,
+// and the seconds field). Returns 1 for a possible time, 0 when every field
+// is blank, -1 otherwise.
+int ReadTimeFields(const char* text, size_t length, const int columns[5], int yearWidth, int secondsColumn,
+                   RinexTime& time) {
+  int values[5];
+  int blanks = 0;
+  bool ok = true;
+  for (int i = 0; i < 5; ++i) {
+    bool blank = false;
+    if (!UnsignedField(text, length, columns[i], i == 0 ? yearWidth : 2, values[i], blank)) {
+      ok = false;
+      blanks += blank ? 1 : 0;
+    }
+  }
+  double seconds = 0.0;
+  const bool haveSeconds = SecondsField(text, length, secondsColumn, 11, seconds);
+  if (!haveSeconds) ok = false;
+  if (!ok) {
+    const bool secondsBlank = AllBlank(text, length, secondsColumn, secondsColumn + 10);
+    return blanks == 5 && secondsBlank ? 0 : -1;
+  }
+  time.m_nYear = values[0];
+  time.m_nMonth = values[1];
+  time.m_nDay = values[2];
+  time.m_nHour = values[3];
+  time.m_nMinute = values[4];
+  time.m_fSecond = seconds;
+  return IsPossibleTime(time) ? 1 : -1;
+}
+
+bool IsSatelliteField(const char* text, size_t length, int column) {
+  const char system = IsBlankAt(text, length, column) ? ' ' : text[column - 1];
+  if (system != ' ' && (system < 'A' || system > 'Z')) return false;
+  int number = 0;
+  bool blank = false;
+  return UnsignedField(text, length, column + 1, 2, number, blank);
+}
+
+// Flag and count, and the body shared by both layouts. False for a flag
+// outside 0 to 6.
+bool FlagAndCount(const char* text, size_t length, int flagColumn, EpochLine& epoch) {
+  const size_t at = static_cast<size_t>(flagColumn - 1);
+  if (at >= length || !IsDigit(text[at]) || text[at] > '6') return false;
+  epoch.flag = text[at] - '0';
+  bool blank = false;
+  return UnsignedField(text, length, flagColumn + 1, 3, epoch.count, blank);
+}
+
+bool IsEventFlag(int flag) { return flag >= 2 && flag <= 5; }
+
+}  // namespace
+
+bool Rinex2EpochSyntax::Parse(const char* text, size_t length, EpochLine& epoch) const {
+  if (length < 32) return false;
+  for (int column : {1, 4, 7, 10, 13, 27, 28}) {
+    if (!IsBlankAt(text, length, column)) return false;
+  }
+  EpochLine e;
+  if (!FlagAndCount(text, length, 29, e)) return false;
+  static constexpr int kColumns[5] = {2, 5, 8, 11, 14};
+  const int time = ReadTimeFields(text, length, kColumns, 2, 16, e.time);
+  if (time < 0 || (time == 0 && !IsEventFlag(e.flag))) return false;
+  e.hasTime = time == 1;
+  if (e.hasTime) e.time.m_nYear += e.time.m_nYear <= 80 ? 2000 : 1900;
+  if (IsEventFlag(e.flag)) {
+    e.needLength = 32;
+    e.bodyLines = static_cast<uint64_t>(e.count);
+  } else {
+    const int onFirst = std::min(e.count, 12);
+    e.needLength = 32 + 3 * static_cast<size_t>(onFirst);
+    for (int k = 0; k < onFirst; ++k) {
+      const int column = 33 + 3 * k;
+      if (static_cast<size_t>(column + 2) > length) break;  // the list is cut short
+      if (!IsSatelliteField(text, length, column)) return false;
+    }
+    e.continuationLines = e.count > 12 ? (e.count - 1) / 12 : 0;
+    e.bodyLines = static_cast<uint64_t>(e.count) * static_cast<uint64_t>(m_nLinesPerSatellite);
+  }
+  epoch = e;
+  return true;
+}
+
+size_t Rinex2EpochSyntax::ContinuationLength(const EpochLine& epoch, int k) const {
+  const int rest = epoch.count - 12 * k;
+  return 32 + 3 * static_cast<size_t>(std::clamp(rest, 0, 12));
+}
+
+bool Rinex3EpochSyntax::Parse(const char* text, size_t length, EpochLine& epoch) const {
+  if (length < 35 || text[0] != '>') return false;
+  for (int column : {2, 7, 10, 13, 16, 30, 31}) {
+    if (!IsBlankAt(text, length, column)) return false;
+  }
+  EpochLine e;
+  if (!FlagAndCount(text, length, 32, e)) return false;
+  static constexpr int kColumns[5] = {3, 8, 11, 14, 17};
+  const int time = ReadTimeFields(text, length, kColumns, 4, 19, e.time);
+  if (time < 0 || (time == 0 && !IsEventFlag(e.flag))) return false;
+  e.hasTime = time == 1;
+  e.needLength = 35;
+  e.bodyLines = static_cast<uint64_t>(e.count);
+  epoch = e;
+  return true;
+}
