@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -144,6 +145,118 @@ INSTANTIATE_TEST_SUITE_P(RealData, RinexInteropTest,
                                            DataSet{"javad_20110115.obs", 1, true}, DataSet{"ubx_20080526.obs", 1, true},
                                            DataSet{"oemv_200911218.obs", 1, true}, DataSet{"cres_20080526.obs", 1, true}),
                          [](const ::testing::TestParamInfo<DataSet>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// The lines of text without their line ends.
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// An observation epoch line of RINEX 2 (" yy mm dd hh mm ss.sssssss  f").
+bool StartsAnEpoch(const std::string& line) {
+  if (line.size() < 32 || line[18] != '.' || (line[28] != '0' && line[28] != '1')) return false;
+  for (size_t blank : {0, 3, 6, 9, 12, 26, 27}) {
+    if (line[blank] != ' ') return false;
+  }
+  return std::isdigit(static_cast<unsigned char>(line[2])) != 0;
+}
+
+// Labels of the header lines a join changes or leaves out.
+bool JoinChanges(const std::string& line) {
+  const std::string label = line.size() > 60 ? line.substr(60) : std::string();
+  for (const char* changed : {"PGM / RUN BY / DATE", "TIME OF FIRST OBS", "TIME OF LAST OBS", "# OF SATELLITES",
+                              "PRN / # OF OBS", "# / TYPES OF OBSERV", "INTERVAL"}) {
+    if (label.compare(0, std::strlen(changed), changed) == 0) return true;
+  }
+  return false;
+}
+
+struct RealFile {
+  const char* folder;
+  const char* file;
+};
+
+class RinexHeaderKeptTest : public ::testing::TestWithParam<RealFile> {};
+
+// Real files cut into three pieces that each keep the original header
+// (TIME OF LAST OBS included, which then no longer holds), joined shuffled.
+TEST_P(RinexHeaderKeptTest, PiecesWithTheOriginalHeaderJoinBackExactly) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  if (!HaveConvbin()) GTEST_SKIP() << "convbin (RTKLIB) is not installed";
+  const std::string original = shared + "/" + GetParam().folder + "/" + GetParam().file;
+  if (!testing_support::FileExists(original)) GTEST_SKIP() << original << " is missing";
+
+  const Lines lines = SplitLines(ReadFile(original));
+  size_t headerEnd = 0;
+  while (headerEnd < lines.size() && lines[headerEnd].find("END OF HEADER") == std::string::npos) ++headerEnd;
+  ASSERT_LT(headerEnd, lines.size());
+  const Lines header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerEnd) + 1);
+  const Lines data(lines.begin() + static_cast<std::ptrdiff_t>(headerEnd) + 1, lines.end());
+  std::vector<size_t> epochs;
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (StartsAnEpoch(data[i])) epochs.push_back(i);
+  }
+  ASSERT_GE(epochs.size(), 3u);
+  const size_t cuts[4] = {0, epochs[epochs.size() / 3], epochs[2 * epochs.size() / 3], data.size()};
+
+  TempDir dir;
+  Lines pieces;
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(dir.File("piece" + std::to_string(i + 1) + ".obs"));
+    std::string text;
+    for (const std::string& l : header) text += l + "\n";
+    for (size_t k = cuts[i]; k < cuts[i + 1]; ++k) text += data[k] + "\n";
+    testing_support::WriteFile(pieces.back(), text);
+  }
+  const std::string output = dir.File("joined.NUO");
+  const std::string command = std::string("\"" SPLICER_CLI_PATH "\" -q -g 86400 -o \"") + output + "\" \"" +
+                              pieces[2] + "\" \"" + pieces[0] + "\" \"" + pieces[1] + "\" > \"" +
+                              dir.File("cli.log") + "\" 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.File("cli.log"));
+
+  const Lines joined = SplitLines(ReadFile(output));
+  size_t joinedEnd = 0;
+  while (joinedEnd < joined.size() && joined[joinedEnd].find("END OF HEADER") == std::string::npos) ++joinedEnd;
+  ASSERT_LT(joinedEnd, joined.size());
+  EXPECT_EQ(Lines(joined.begin() + static_cast<std::ptrdiff_t>(joinedEnd) + 1, joined.end()), data);
+  // Every header line of the first piece stands in the joined header, in
+  // order, but those the join changes.
+  size_t at = 0;
+  for (const std::string& line : header) {
+    if (JoinChanges(line)) continue;
+    while (at < joinedEnd + 1 && joined[at] != line) ++at;
+    EXPECT_LT(at, joinedEnd + 1) << "missing or out of order: " << line;
+    at = 0;
+  }
+  const int all = EpochsRead(Convbin("-r rinex -o \"" + dir.File("all.obs") + "\" \"" + original + "\"", dir));
+  const int reread = EpochsRead(Convbin("-r rinex -o \"" + dir.File("reread.obs") + "\" \"" + output + "\"", dir));
+  EXPECT_EQ(reread, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealData, RinexHeaderKeptTest,
+                         ::testing::Values(RealFile{"rinex", "07590920.05o"}, RealFile{"rinex", "30400920.05o"},
+                                           RealFile{"rinex", "javad_20110115.obs"},
+                                           RealFile{"rinex", "ubx_20080526.obs"},
+                                           RealFile{"rinex", "oemv_200911218.obs"},
+                                           RealFile{"rinex", "cres_20080526.obs"}, RealFile{"crx", "KOSG0010.95O"},
+                                           RealFile{"crx", "delf0010.21o"}, RealFile{"crx", "zegv0010.21o"}),
+                         [](const ::testing::TestParamInfo<RealFile>& info) {
                            std::string name = info.param.file;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
