@@ -338,9 +338,13 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
     header.m_lastObs.m_strSystem = stated.m_strSystem;
     // Epoch times may carry the receiver clock's offset (00:59:30.005 for
     // 00:59:30); anything further apart is another epoch.
+    // A header that names the epoch left out has been told of already.
     const double tolerance = header.m_fInterval > 0.0 ? std::min(0.5, header.m_fInterval / 2.0) : 0.05;
-    if (stated.IsKnown() &&
-        std::fabs((ToGpsTime(stated) - ToGpsTime(extent.last)).GetTotalSeconds()) >= tolerance) {
+    const auto apart = [](const RinexTime& a, const RinexTime& b) {
+      return std::fabs((ToGpsTime(a) - ToGpsTime(b)).GetTotalSeconds());
+    };
+    const bool namesTheCut = extent.cutOff && extent.cutHasTime && apart(stated, extent.cutTime) < tolerance;
+    if (stated.IsKnown() && !namesTheCut && apart(stated, extent.last) >= tolerance) {
       m_notices.push_back(name + ": TIME OF LAST OBS says " + FormatCalendarTime(ToGpsTime(stated)) +
                           ", but its last complete epoch is " + FormatCalendarTime(ToGpsTime(extent.last)) +
                           "; the data's time is used");

@@ -438,3 +438,63 @@ TEST_F(RinexJoinTest, FifteenHundredOneMinuteFilesNeedOneOpenFileAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RinexJoinTest, IntervalsAndMarkersOfTheInputs) {
+  struct Case {
+    const char* name;
+    double intervalA, intervalB;  // 0: no INTERVAL line
+    const char* markerB;
+    const char* intervalLine;     // expected in the joined header, "" for none
+    Lines notices;
+  };
+  const std::vector<Case> cases = {
+      {"same sub-second interval", 0.2, 0.2, "SITE", "     0.200", {}},
+      {"one states none", 1.0, 0.0, "SITE", "     1.000", {}},
+      {"different intervals", 1.0, 2.0, "SITE", "",
+       {"The inputs state different intervals (a.05o: 1 s, b.05o: 2 s): the joined header has no INTERVAL line"}},
+      {"another station", 1.0, 1.0, "SITB", "     1.000",
+       {"a.05o and b.05o name different markers, \"SITE\" and \"SITB\": they are joined under the first one's header"}},
+  };
+  for (const Case& c : cases) {
+    RinexGenOptions a = m_base;
+    a.interval = c.intervalA > 0 ? c.intervalA : 1.0;
+    a.intervalLine = c.intervalA > 0;
+    RinexGenOptions b = FollowingFile(a, a.interval);
+    b.interval = c.intervalB > 0 ? c.intervalB : a.interval;
+    b.intervalLine = c.intervalB > 0;
+    b.marker = c.markerB;
+    const Lines files = {Make("a.05o", a), Make("b.05o", b)};
+    const Outcome o = Run(files, Out());
+    ASSERT_EQ(o.status, JOIN_DONE) << c.name << ": " << o.detail;
+    EXPECT_EQ(o.notices, c.notices) << c.name;
+    const std::string joined = ReadFile(Out());
+    const size_t at = joined.find("INTERVAL            \r\n");
+    if (*c.intervalLine == '\0') {
+      EXPECT_EQ(at, std::string::npos) << c.name;
+    } else {
+      ASSERT_NE(at, std::string::npos) << c.name;
+      EXPECT_EQ(joined.substr(at - 60, 10), c.intervalLine) << c.name;
+    }
+    EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1]))})) << c.name;
+  }
+}
+
+TEST_F(RinexJoinTest, ACutOffLastEpochNeverReachesTheOutput) {
+  const Lines files = MakeThree();
+  // b ends in the middle of its last epoch: that epoch is left out, and b
+  // ends (for the gap check and the order) at the epoch before.
+  const std::string b = ReadFile(files[1]);
+  WriteFile(files[1], b.substr(0, b.size() - 100));
+  const Outcome o = Run(files, Out());
+  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+  ASSERT_EQ(o.notices.size(), 1u);
+  EXPECT_EQ(o.notices[0], "b.05o: its last epoch, 2005-04-02 00:19:30, is incomplete and is left out");
+  Lines bData = DataLines(b);
+  bData.resize(bData.size() - 9);  // the epoch line and its 8 satellites
+  EXPECT_EQ(DataLines(ReadFile(Out())),
+            Concat({DataLines(ReadFile(files[0])), bData, DataLines(ReadFile(files[2]))}));
+}
+
+}  // namespace
