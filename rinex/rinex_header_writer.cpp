@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "rinex/rinex3_header.h"
 #include "rinex/text_writer.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr const char* kIntervalLabel = "INTERVAL            ";
 constexpr const char* kFirstObsLabel = "TIME OF FIRST OBS   ";
 constexpr const char* kLastObsLabel = "TIME OF LAST OBS    ";
 constexpr const char* kEndLabel = "END OF HEADER       ";
+constexpr const char* kSlotsLabel = "GLONASS SLOT / FRQ #";
 constexpr const char* kCountLabels[] = {"# OF SATELLITES     ", "PRN / # OF OBS      "};
 
 // snprintf into a string (integers and texts only: those print the same in
@@ -115,6 +117,7 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHe
 
   std::vector<std::string> lines;
   bool typesWritten = false;
+  bool slotsWritten = false;
   bool timesWritten = false;
   bool ended = false;
   for (size_t i = 0; i < h.m_lines.size() && !ended; ++i) {
@@ -131,11 +134,21 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHe
     } else if (label == kTypesLabel) {
       if (!typesWritten) AddTypesLines(h, lines);
       typesWritten = true;
+    } else if (label == kSlotsLabel && h.m_nVersion >= 3) {
+      if (!slotsWritten) {
+        const std::vector<std::string> slots = GlonassSlotLines(joined.glonassSlots);
+        lines.insert(lines.end(), slots.begin(), slots.end());
+      }
+      slotsWritten = true;
     } else if (label == kIntervalLabel) {
       if (joined.keepInterval) lines.push_back(line);
     } else if (IsCountLabel(label)) {
       continue;
     } else if (label == kEndLabel) {
+      if (!slotsWritten && h.m_nVersion >= 3 && !joined.glonassSlots.empty()) {
+        const std::vector<std::string> slots = GlonassSlotLines(joined.glonassSlots);
+        lines.insert(lines.end(), slots.begin(), slots.end());
+      }
       if (!timesWritten) AddTimeLines(firstLine, hasLast ? "" : lastLine, lines);
       timesWritten = true;
       lines.push_back(line);

@@ -14,6 +14,9 @@
 // - # / TYPES OF OBSERV: every type by its own name in record order with
 //   their count, nine per line, the count on the first line only.
 // - INTERVAL: kept only where keepInterval.
+// - GLONASS SLOT / FRQ # (RINEX 3 and 4): the slots of every input, in place
+//   of the earliest input's lines or, where it has none, before END OF
+//   HEADER.
 // - END OF HEADER ends the header (added where the input's header ended
 //   without one); the time lines go before it where the input has none.
 // Every other line (version, comments, wavelength factors, receiver and
@@ -22,6 +25,7 @@
 #define SPLICER_RINEX_RINEX_HEADER_WRITER_H
 
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,7 @@ struct JoinedHeader {
   RinexTime firstObs;         // first observation of the joined data
   RinexTime lastObs;          // last observation of the joined data
   bool keepInterval = true;   // every input stating an interval states the same
+  std::map<int, int> glonassSlots;  // every input's slots (RINEX 3 and 4)
 };
 
 // The joined header's lines, without line ends, from the earliest input's

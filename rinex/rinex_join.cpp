@@ -104,6 +104,8 @@ JoinedHeader RinexJoin::JoinedHeaderChanges() {
   JoinedHeader joined;
   joined.firstObs = m_inputs.front().m_pHeader->m_firstObs;
   joined.lastObs = m_inputs.back().m_pHeader->m_lastObs;
+  for (const JoinInput& input : m_inputs) joined.glonassSlots.insert(input.m_pHeader->m_glonassSlots.begin(),
+                                                                     input.m_pHeader->m_glonassSlots.end());
   const JoinInput* stating = nullptr;
   for (const JoinInput& input : m_inputs) {
     const double interval = input.m_pHeader->m_fInterval;

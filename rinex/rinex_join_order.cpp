@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "gps/gps_obs_type.h"
 #include "gps/gps_path.h"
 #include "job/join_status.h"
+#include "rinex/rinex_obs_file.h"
 
 namespace {
 
@@ -43,6 +45,60 @@ bool SameTypes(const RinexObsHeader& a, const RinexObsHeader& b) {
   return true;
 }
 
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
+// The RINEX 3 and 4 header items that change the meaning of the values;
+// false with detail naming the first that differs.
+bool SameRinex3Setup(const JoinInput& a, const JoinInput& b, std::string& detail) {
+  const RinexObsHeader& ha = *a.m_pHeader;
+  const RinexObsHeader& hb = *b.m_pHeader;
+  const std::string na = NameOf(a), nb = NameOf(b);
+  std::map<char, bool> systems;
+  for (const auto& entry : ha.m_systemTypes) systems[entry.first] = true;
+  for (const auto& entry : hb.m_systemTypes) systems[entry.first] = true;
+  for (const auto& entry : systems) {
+    const char system = entry.first;
+    const auto ia = ha.m_systemTypes.find(system), ib = hb.m_systemTypes.find(system);
+    const std::string ta = ia == ha.m_systemTypes.end() ? "none" : Joined(ia->second, " ");
+    const std::string tb = ib == hb.m_systemTypes.end() ? "none" : Joined(ib->second, " ");
+    if (ta != tb) {
+      detail = na + " has " + std::string(1, system) + " observation types " + ta + ", " + nb + " has " + tb;
+      return false;
+    }
+  }
+  struct Item {
+    const char* what;
+    std::string va, vb;
+  };
+  const Item items[] = {
+      {"SYS / PHASE SHIFT", Joined(ha.m_phaseShifts, "; "), Joined(hb.m_phaseShifts, "; ")},
+      {"SYS / SCALE FACTOR", Joined(ha.m_scaleFactors, "; "), Joined(hb.m_scaleFactors, "; ")},
+      {"SIGNAL STRENGTH UNIT", ha.m_strSignalStrengthUnit, hb.m_strSignalStrengthUnit},
+      {"RCV CLOCK OFFS APPL", ha.m_strClockOffsetsApplied, hb.m_strClockOffsetsApplied},
+  };
+  for (const Item& item : items) {
+    if (item.va != item.vb) {
+      detail = na + " has " + item.what + " \"" + item.va + "\", " + nb + " has \"" + item.vb + "\"";
+      return false;
+    }
+  }
+  for (const auto& [slot, frequency] : ha.m_glonassSlots) {
+    const auto other = hb.m_glonassSlots.find(slot);
+    if (other != hb.m_glonassSlots.end() && other->second != frequency) {
+      char satellite[8];
+      std::snprintf(satellite, sizeof(satellite), "R%02d", slot % 100);
+      detail = na + " gives GLONASS " + satellite + " frequency number " + std::to_string(frequency) + ", " + nb +
+               " gives " + std::to_string(other->second);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void PlaceInOrder(std::vector<JoinInput>& inputs, JoinInput input) {
@@ -71,12 +127,20 @@ int CheckNeighbours(const JoinInput& a, const JoinInput& b, int maxGap, std::str
     detail = NameOf(a) + " has receiver type " + qa + ", " + NameOf(b) + " has " + qb;
     return JOIN_RECEIVER_TYPE;
   }
-  if (ha.m_nCapability != hb.m_nCapability) {
+  if (ha.m_nVersion != hb.m_nVersion) {
+    detail = NameOf(a) + " is RINEX " + FormatVersion(ha.m_fVersion) + ", " + NameOf(b) + " is RINEX " +
+             FormatVersion(hb.m_fVersion) + ": versions " + std::to_string(ha.m_nVersion) + " and " +
+             std::to_string(hb.m_nVersion) + " cannot be joined";
+    return JOIN_CAPABILITIES;
+  }
+  if (ha.m_nVersion >= 3) {
+    if (!SameRinex3Setup(a, b, detail)) return JOIN_CAPABILITIES;
+  } else if (ha.m_nCapability != hb.m_nCapability) {
     detail = NameOf(a) + " has capability " + CapabilityName(ha.m_nCapability) + " (types " + TypeList(ha) +
              "), " + NameOf(b) + " has " + CapabilityName(hb.m_nCapability) + " (types " + TypeList(hb) + ")";
     return JOIN_CAPABILITIES;
   }
-  if (!SameTypes(ha, hb)) {
+  if (ha.m_nVersion < 3 && !SameTypes(ha, hb)) {
     detail = NameOf(a) + " has observation types " + TypeList(ha) + ", " + NameOf(b) + " has " + TypeList(hb);
     return JOIN_CAPABILITIES;
   }

@@ -30,8 +30,11 @@ void PlaceInOrder(std::vector<JoinInput>& inputs, JoinInput input);
 
 // Checks that b may follow a, in this order: no overlap (a's last observation
 // not later than b's first), a gap (b's first minus a's last, seconds) of at
-// most maxGap, the same receiver type (exact text), the same capability, the
-// same observation types (names compared ignoring case, in order), the same
+// most maxGap, the same receiver type (exact text), the same RINEX version
+// (2, 3 or 4), the same capability and observation types (RINEX 2: names
+// compared ignoring case, in order; RINEX 3 and 4: each system's list, the
+// phase shifts, scale factors, signal strength unit, clock offsets applied,
+// and the frequency number of every GLONASS slot both name), the same
 // receiver version (exact 20 columns). Returns JOIN_DONE when all pass, else
 // the JoinStatus of the first failure (JOIN_OVERLAP, JOIN_GAP,
 // JOIN_RECEIVER_TYPE, JOIN_CAPABILITIES or JOIN_CHAN_VERSION) with detail

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "gps/gps_path.h"
 #include "rinex/epoch_scan.h"
 #include "rinex/epoch_syntax.h"
+#include "rinex/rinex3_header.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/text_reader.h"
 
@@ -61,6 +63,9 @@ constexpr LabelEntry kLabels[] = {
     {"LEAP SECONDS        ", LABEL_KEPT},
     {"                    ", LABEL_END},
 };
+
+// Stands for a label that the RINEX 3 reading handled.
+constexpr LabelEntry kRinex3Known = {"", LABEL_KEPT};
 
 constexpr int kTypesPerLine = 9;
 constexpr size_t kLabelColumn = 60;      // the label starts after 60 columns
@@ -162,6 +167,12 @@ bool CharactersAsColumns(const std::string& line, std::string& columns) {
 
 }  // namespace
 
+std::string FormatVersion(double version) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.2f", version);
+  return text;
+}
+
 std::string GPSRinexObsFile::LabelOf(const std::string& line, std::string& columns) {
   columns = line;
   std::replace(columns.begin(), columns.end(), '\0', ' ');
@@ -215,6 +226,8 @@ GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader, Ri
     if (system != 'G' && system != ' ') return PARSE_NOT_OBSERVATION;
   }
 
+  const bool rinex3 = RealAt(columns.data(), columns.size(), 1) >= 3.0;
+  Rinex3HeaderState rinex3State;
   unsigned codesSeen = 0;
   bool usable = true;
   for (;;) {
@@ -226,6 +239,10 @@ GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader, Ri
     header.m_labels.push_back(label);
     const char* t = columns.data();
     const size_t n = columns.size();
+    if (rinex3 && ApplyRinex3Label(label, columns, header, rinex3State)) entry = &kRinex3Known;
+    // The lists of RINEX 2 mean nothing in a RINEX 3 header.
+    if (rinex3 && entry != nullptr && (entry->action == LABEL_TYPES || entry->action == LABEL_WAVELENGTH))
+      entry = &kRinex3Known;
     switch (entry == nullptr ? LABEL_KEPT : entry->action) {
       case LABEL_VERSION:
         header.m_fVersion = RealAt(t, n, 1);
@@ -238,7 +255,8 @@ GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader, Ri
         header.m_strDate = ColumnsAt(t, n, 41, 20);
         break;
       case LABEL_KEPT:
-        if (entry == nullptr && m_strUnknownLabel.empty()) m_strUnknownLabel = WithoutTrailingBlanks(label);
+        if (entry == nullptr && m_strUnknownLabel.empty() && !rinex3)
+          m_strUnknownLabel = WithoutTrailingBlanks(label);
         break;
       case LABEL_MARKER_NAME:
         // As written, non-ASCII text included.
@@ -310,11 +328,14 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
   const uint64_t size = reader.Size();
   header.m_nDataEnd = size;
   EpochExtent extent;
-  const Rinex2EpochSyntax syntax(header.m_nNumObsTypes);
+  const Rinex2EpochSyntax rinex2(header.m_nNumObsTypes);
+  const Rinex3EpochSyntax rinex3;
+  const bool isRinex3 = header.m_nVersion >= 3;
+  const EpochSyntax& syntax = isRinex3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
   if (header.m_nDataStart == 0 || !WalkEpochRecords(reader, header.m_nDataStart, syntax, extent)) {
     // No record could be made out: the epoch lines as the loose scan finds
-    // them, the data up to the end of the file.
-    if (!header.m_lastObs.IsKnown()) ScanEpochTimes(reader, header.m_nDataStart, header);
+    // them (RINEX 2 only), the data up to the end of the file.
+    if (!header.m_lastObs.IsKnown() && !isRinex3) ScanEpochTimes(reader, header.m_nDataStart, header);
     return;
   }
   header.m_nDataEnd = extent.dataEnd;
@@ -380,7 +401,10 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
     m_strReason = "a navigation file, not an observation file";
   } else if (header->m_nDataStart == 0 && !m_strUnknownLabel.empty()) {
     m_strReason = "unknown label \"" + m_strUnknownLabel + "\"";
-  } else if (end == PARSE_NO_USABLE_TYPES || header->m_nCapability == 0) {
+  } else if (header->m_nVersion >= 5) {
+    m_strReason = "RINEX version " + FormatVersion(header->m_fVersion) + " is not supported";
+  } else if (end == PARSE_NO_USABLE_TYPES ||
+             (header->m_nVersion >= 3 ? header->m_systemTypes.empty() : header->m_nCapability == 0)) {
     m_strReason = "no usable observation types";
   } else if (!header->m_firstObs.IsKnown()) {
     m_strReason = "no time of first observation";

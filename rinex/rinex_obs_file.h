@@ -35,6 +35,9 @@ enum {
   OBS_HEADER_NOT_ACCEPTED = 3  // not read yet, or not usable
 };
 
+// A RINEX version for messages: "2.11", "3.04".
+std::string FormatVersion(double version);
+
 class GPSObsFile {
  public:
   explicit GPSObsFile(const std::string& name) : m_strName(name) {}

@@ -8,6 +8,7 @@
 #define SPLICER_RINEX_RINEX_OBS_HEADER_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,18 @@ struct RinexObsHeader {
   // order (continuation lines included).
   std::vector<std::string> m_obsTypes;
   int m_nCapability = 0;         // derived from the types; 0 = none derived
+  // RINEX 3 and 4: the observation types of each system ("G", "R", ...), in
+  // file order (continuation lines included), and what else changes the
+  // meaning of the values: SYS / PHASE SHIFT and SYS / SCALE FACTOR lines
+  // (their columns 1-60 without trailing blanks, in order), SIGNAL STRENGTH
+  // UNIT and RCV CLOCK OFFS APPL (their fields without trailing blanks), and
+  // the frequency number of each GLONASS slot.
+  std::map<char, std::vector<std::string>> m_systemTypes;
+  std::vector<std::string> m_phaseShifts;
+  std::vector<std::string> m_scaleFactors;
+  std::string m_strSignalStrengthUnit;
+  std::string m_strClockOffsetsApplied;
+  std::map<int, int> m_glonassSlots;
   double m_fInterval = 0.0;      // seconds between epochs; 0: not stated
   RinexTime m_firstObs;
   RinexTime m_lastObs;
