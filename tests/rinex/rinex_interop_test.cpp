@@ -186,6 +186,17 @@ bool JoinChanges(const std::string& line) {
   return false;
 }
 
+// A TIME OF FIRST/LAST OBS line (as line, its system kept) for the time of
+// a RINEX 3 epoch line.
+std::string TimeLine(const std::string& epoch, const std::string& line) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double sec = 0.0;
+  std::sscanf(epoch.c_str() + 1, "%d %d %d %d %d %lf", &y, &mo, &d, &h, &mi, &sec);
+  char text[64];
+  std::snprintf(text, sizeof(text), "%6d%6d%6d%6d%6d%13.7f", y, mo, d, h, mi, sec);
+  return text + line.substr(43);
+}
+
 struct RealFile {
   const char* folder;
   const char* file;
@@ -194,7 +205,8 @@ struct RealFile {
 class RinexHeaderKeptTest : public ::testing::TestWithParam<RealFile> {};
 
 // Real files cut into three pieces that each keep the original header
-// (TIME OF LAST OBS included, which then no longer holds), joined shuffled.
+// (RINEX 2: TIME OF LAST OBS included, which then no longer holds; RINEX 3:
+// with their own TIME OF FIRST/LAST OBS), joined shuffled.
 TEST_P(RinexHeaderKeptTest, PiecesWithTheOriginalHeaderJoinBackExactly) {
   const std::string shared = testing_support::SharedDataDir();
   if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
@@ -208,9 +220,10 @@ TEST_P(RinexHeaderKeptTest, PiecesWithTheOriginalHeaderJoinBackExactly) {
   ASSERT_LT(headerEnd, lines.size());
   const Lines header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerEnd) + 1);
   const Lines data(lines.begin() + static_cast<std::ptrdiff_t>(headerEnd) + 1, lines.end());
+  const bool rinex3 = std::atof(header[0].substr(0, 9).c_str()) >= 3.0;
   std::vector<size_t> epochs;
   for (size_t i = 0; i < data.size(); ++i) {
-    if (StartsAnEpoch(data[i])) epochs.push_back(i);
+    if (rinex3 ? data[i].compare(0, 2, "> ") == 0 : StartsAnEpoch(data[i])) epochs.push_back(i);
   }
   ASSERT_GE(epochs.size(), 3u);
   const size_t cuts[4] = {0, epochs[epochs.size() / 3], epochs[2 * epochs.size() / 3], data.size()};
@@ -220,7 +233,18 @@ TEST_P(RinexHeaderKeptTest, PiecesWithTheOriginalHeaderJoinBackExactly) {
   for (int i = 0; i < 3; ++i) {
     pieces.push_back(dir.File("piece" + std::to_string(i + 1) + ".obs"));
     std::string text;
-    for (const std::string& l : header) text += l + "\n";
+    for (const std::string& l : header) {
+      // RINEX 3 pieces say when they begin and end, as a cutting tool writes them.
+      if (rinex3 && l.find("TIME OF FIRST OBS") == 60) {
+        text += TimeLine(data[cuts[i]], l) + "\n";
+      } else if (rinex3 && l.find("TIME OF LAST OBS") == 60) {
+        size_t last = cuts[i + 1] - 1;
+        while (data[last].compare(0, 2, "> ") != 0) --last;
+        text += TimeLine(data[last], l) + "\n";
+      } else {
+        text += l + "\n";
+      }
+    }
     for (size_t k = cuts[i]; k < cuts[i + 1]; ++k) text += data[k] + "\n";
     testing_support::WriteFile(pieces.back(), text);
   }
@@ -255,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(RealData, RinexHeaderKeptTest,
                                            RealFile{"rinex", "ubx_20080526.obs"},
                                            RealFile{"rinex", "oemv_200911218.obs"},
                                            RealFile{"rinex", "cres_20080526.obs"}, RealFile{"crx", "KOSG0010.95O"},
-                                           RealFile{"crx", "delf0010.21o"}, RealFile{"crx", "zegv0010.21o"}),
+                                           RealFile{"crx", "delf0010.21o"}, RealFile{"crx", "zegv0010.21o"},
+                                           RealFile{"rinex3", "ACOR00ESP_R_20213550000_01D_30S_MO.rnx"},
+                                           RealFile{"rinex3", "VLNS0010.22O"}, RealFile{"rinex3", "pdel0010.21o"}),
                          [](const ::testing::TestParamInfo<RealFile>& info) {
                            std::string name = info.param.file;
                            for (char& c : name) {
