@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "Joins GPS receiver data files recorded one after another by the same receiver\n"
-      "(B-files with their E-files, or RINEX 2 observation files with their navigation\n"
-      "files) into one continuous file.",
+      "(B-files with their E-files, or RINEX 2, 3 and 4 observation files (versions\n"
+      "2.xx, 3.00 to 3.05, 4.00 to 4.02) with their navigation files) into one\n"
+      "continuous file.",
       "splicer-cli"};
   CliOptions options;
   std::string type = "auto";

@@ -141,7 +141,7 @@ void AddRealData(SeedWriter& seeds, const std::string& folder) {
     const std::string text = fuzz::ReadFile(it->path().string()).substr(0, kMaxSeed);
     const char last = name.empty() ? ' ' : static_cast<char>(name.back() | 0x20);
     const std::string ext = it->path().extension().string();
-    if (last == 'o' || ext == ".obs" || ext == ".OBS") AddObservation(seeds, text);
+    if (last == 'o' || ext == ".obs" || ext == ".OBS" || ext == ".rnx") AddObservation(seeds, text);
     if (last == 'n' || ext == ".nav" || ext == ".NAV") navs.push_back(text.substr(0, kMaxSeed / 2));
   }
   for (size_t i = 0; i < navs.size(); ++i)
@@ -205,14 +205,14 @@ bool AddBFiles(SeedWriter& seeds, const std::string& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: splicer-fuzz-seeds FOLDER [DATA]\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: splicer-fuzz-seeds FOLDER [DATA...]\n");
     return 64;
   }
   const std::string folder = argv[1];
   SeedWriter seeds(folder);
   AddRinex(seeds);
-  if (argc == 3) AddRealData(seeds, argv[2]);
+  for (int i = 2; i < argc; ++i) AddRealData(seeds, argv[i]);
   const std::string scratch = folder + "/.scratch";
   const bool bfiles = AddBFiles(seeds, scratch);
   std::error_code ec;
