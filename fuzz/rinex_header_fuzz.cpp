@@ -3,7 +3,8 @@
 //
 // Besides not crashing, the reader must give the same result however the
 // file is cut into read blocks (256 bytes, or its own 64 KiB), and an accepted header must meet the
-// acceptance test (a capability, both observation times, X or Z), and the
+// acceptance test (RINEX 2: a capability, RINEX 3 and 4: observation types;
+// both observation times, X or Z), and the
 // joined header made from it must hold together.
 #include <cmath>
 #include <cstdint>
@@ -41,7 +42,8 @@ bool SameHeader(const RinexObsHeader& a, const RinexObsHeader& b) {
          a.m_nNumObsTypes == b.m_nNumObsTypes && a.m_obsTypes == b.m_obsTypes &&
          a.m_nCapability == b.m_nCapability && SameNumber(a.m_fInterval, b.m_fInterval) &&
          a.m_lines == b.m_lines && a.m_labels == b.m_labels && a.m_nDataStart == b.m_nDataStart &&
-         a.m_nDataEnd == b.m_nDataEnd &&
+         a.m_nDataEnd == b.m_nDataEnd && a.m_systemTypes == b.m_systemTypes && a.m_phaseShifts == b.m_phaseShifts &&
+         a.m_scaleFactors == b.m_scaleFactors && a.m_glonassSlots == b.m_glonassSlots &&
          SameTime(a.m_firstObs, b.m_firstObs) && SameTime(a.m_lastObs, b.m_lastObs);
 }
 
@@ -62,7 +64,7 @@ Reading Read(const std::string& path, TextReader* reader) {
   fuzz::Check(reading.reason.empty() == (reading.header != nullptr), "a reason exactly for a rejected header");
   if (reading.header != nullptr) {
     const RinexObsHeader& h = *reading.header;
-    fuzz::Check(h.m_nCapability != 0 && h.m_firstObs.IsKnown() && h.m_lastObs.IsKnown() &&
+    fuzz::Check((h.m_nVersion >= 3 ? !h.m_systemTypes.empty() : h.m_nCapability != 0) && h.m_firstObs.IsKnown() && h.m_lastObs.IsKnown() &&
                     (h.m_fApproxX != 0.0 || h.m_fApproxZ != 0.0),
                 "an accepted header passes the acceptance test");
     fuzz::Check(SameNumber(file.GetInterval(), h.m_fInterval), "the summary holds the interval");
