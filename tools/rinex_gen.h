@@ -37,9 +37,9 @@ struct RinexGenOptions {
   std::vector<std::string> extraHeaderLines;
   std::string marker = "SITE";
   std::string receiverNumber = "00000";
-  std::string receiverType = "TRIMBLE 5700";
+  std::string receiverType = "ACME GEO 500";
   std::string receiverVersion = "1.24";
-  std::string antennaType = "TRM29659.00";
+  std::string antennaType = "ACMEANT1.00";
   double approxX = -3976219.5082;
   double approxY = 3382372.5671;
   double approxZ = 3652512.9849;

@@ -175,7 +175,7 @@ TEST(CliJoinTest, EveryRinexRefusalReachesItsExitStatus) {
     void (*change)(RinexGenOptions&);
   } cases[] = {
       {"overlap", 2, [](RinexGenOptions& o) { o.minute -= 5; }},
-      {"receiver type", 4, [](RinexGenOptions& o) { o.receiverType = "ASHTECH Z-XII3"; }},
+      {"receiver type", 4, [](RinexGenOptions& o) { o.receiverType = "ORBIX Z-12"; }},
       {"capability", 5, [](RinexGenOptions& o) { o.types = {"L1", "C1"}; }},
       {"type list", 5, [](RinexGenOptions& o) { o.types = {"L1", "C1", "P2", "L2"}; }},
       {"receiver version", 7, [](RinexGenOptions& o) { o.receiverVersion = "1.25"; }},

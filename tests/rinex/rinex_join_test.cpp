@@ -138,7 +138,7 @@ TEST_F(RinexJoinTest, ShuffledInputsAreJoinedInTimeOrder) {
   ASSERT_TRUE(last.CheckHeader());
   EXPECT_TRUE(out.GetLastObs() == last.GetLastObs());
   EXPECT_EQ(header->m_obsTypes, m_base.types);
-  EXPECT_EQ(header->m_strReceiverType, "TRIMBLE 5700        ");
+  EXPECT_EQ(header->m_strReceiverType, "ACME GEO 500        ");
 
   const std::string nav = ReadFile(OutNav());
   EXPECT_TRUE(EveryLineEndsWithCrLf(nav));
@@ -163,8 +163,8 @@ TEST_F(RinexJoinTest, RefusedJoinsNameThePairAndWriteNothing) {
        "b.05o ends 2005-04-02 00:18:30, a.05o begins 2005-04-02 00:00:00: overlap 1110 s"},
       {"gap", [](RinexGenOptions& a, RinexGenOptions& b) { b = FollowingFile(a, 121.0); }, JOIN_GAP,
        "a.05o ends 2005-04-02 00:09:30, b.05o begins 2005-04-02 00:11:31: gap 121 s, more than 120 s"},
-      {"receiver type case", [](RinexGenOptions&, RinexGenOptions& b) { b.receiverType = "Trimble 5700"; },
-       JOIN_RECEIVER_TYPE, "a.05o has receiver type \"TRIMBLE 5700\", b.05o has \"Trimble 5700\""},
+      {"receiver type case", [](RinexGenOptions&, RinexGenOptions& b) { b.receiverType = "Acme Geo 500"; },
+       JOIN_RECEIVER_TYPE, "a.05o has receiver type \"ACME GEO 500\", b.05o has \"Acme Geo 500\""},
       {"capability",
        [](RinexGenOptions& a, RinexGenOptions& b) {
          a.types = {"L1", "C1"};

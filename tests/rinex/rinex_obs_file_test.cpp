@@ -26,10 +26,10 @@ std::string L(const std::string& fields, const std::string& label) {
 Lines BaseHeader() {
   return {
       L("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE"),
-      L("teqc                GSI                 20050404", "PGM / RUN BY / DATE"),
+      L("conv                SVY                 20050404", "PGM / RUN BY / DATE"),
       L("a comment with G 06  1  1  0  0  0.0", "COMMENT"),
-      L("0759", "MARKER NAME"),
-      L("00000               TRIMBLE 5700        1.24", "REC # / TYPE / VERS"),
+      L("SITA", "MARKER NAME"),
+      L("00000               ACME GEO 500        1.24", "REC # / TYPE / VERS"),
       L(" -3976219.5082  3382372.5671  3652512.9849", "APPROX POSITION XYZ"),
       L("     4    L1    C1    L2    P2", "# / TYPES OF OBSERV"),
       L("    30.000", "INTERVAL"),
@@ -125,10 +125,10 @@ TEST(RinexObsFileTest, ReadsTheHeaderFieldsAndKeepsItsLines) {
   EXPECT_EQ(h.m_nVersion, 2);
   EXPECT_DOUBLE_EQ(h.m_fVersion, 2.11);
   EXPECT_EQ(h.m_cSatSystem, 'G');
-  EXPECT_EQ(h.m_strProgram, "teqc                ");
-  EXPECT_EQ(h.m_strRunBy, "GSI                 ");
-  EXPECT_EQ(h.m_strMarkerName, "0759" + std::string(56, ' '));
-  EXPECT_EQ(h.m_strReceiverType, "TRIMBLE 5700        ");
+  EXPECT_EQ(h.m_strProgram, "conv                ");
+  EXPECT_EQ(h.m_strRunBy, "SVY                 ");
+  EXPECT_EQ(h.m_strMarkerName, "SITA" + std::string(56, ' '));
+  EXPECT_EQ(h.m_strReceiverType, "ACME GEO 500        ");
   EXPECT_EQ(h.m_strReceiverVersion, "1.24                ");
   EXPECT_DOUBLE_EQ(h.m_fApproxX, -3976219.5082);
   EXPECT_DOUBLE_EQ(h.m_fApproxZ, 3652512.9849);
@@ -387,7 +387,7 @@ TEST(RinexObsFileTest, AcceptsEveryHeaderTheFormatAllows) {
       {"clock offsets applied before the times", clockOffsets, 30.0},
       {"UTF-8 comment", Edit(base, "COMMENT", utf8Comment), 30.0},
       {"Latin-1 comment", Edit(base, "COMMENT", latin1Comment), 30.0},
-      {"a 120-character line", Edit(base, "MARKER NAME", L("0759", "MARKER NAME") + std::string(40, ' ')), 30.0},
+      {"a 120-character line", Edit(base, "MARKER NAME", L("SITA", "MARKER NAME") + std::string(40, ' ')), 30.0},
   };
   for (const Case& c : cases) {
     const Read r = ReadText(Join(c.header, Epochs({" 0  0  0", " 0 59 30"})));
@@ -409,9 +409,9 @@ TEST(RinexObsFileTest, NonAsciiTextBeforeTheLabelIsReadByCharacters) {
 
 TEST(RinexObsFileTest, ReceiverTypeLosesLeadingBlanksOnly) {
   const Read r = ReadText(Join(Edit(BaseHeader(), "REC # / TYPE / VERS",
-                                    L("00000                  TRIMBLE 5700     1.24", "REC # / TYPE / VERS"))));
+                                    L("00000                  ACME GEO 500     1.24", "REC # / TYPE / VERS"))));
   ASSERT_NE(r.header, nullptr);
-  EXPECT_EQ(r.header->m_strReceiverType, "TRIMBLE 5700     ");
+  EXPECT_EQ(r.header->m_strReceiverType, "ACME GEO 500     ");
   EXPECT_EQ(r.header->m_strReceiverNumber, "00000               ");
 }
 
@@ -470,11 +470,11 @@ TEST(RinexObsFileTest, ObservationTypeCodesAndCapabilities) {
 }
 
 TEST(RinexObsFileTest, NulBytesInHeaderLinesReadAsBlanks) {
-  std::string marker = L("0759", "MARKER NAME");
+  std::string marker = L("SITA", "MARKER NAME");
   marker[10] = '\0';
   const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker)));
   ASSERT_NE(r.header, nullptr) << r.reason;
-  EXPECT_EQ(r.header->m_strMarkerName, "0759" + std::string(56, ' '));
+  EXPECT_EQ(r.header->m_strMarkerName, "SITA" + std::string(56, ' '));
 }
 
 TEST(RinexObsFileTest, CrLfFileReadsLikeLfFile) {
