@@ -10,7 +10,8 @@ enum CopyResult {
   COPY_DONE,
   COPY_NO_HEADER_END,  // the file has no "END OF HEADER" line: nothing was written
   COPY_READ_ERROR,
-  COPY_WRITE_ERROR
+  COPY_WRITE_ERROR,
+  COPY_CANCELLED  // the join was cancelled: the copy stopped after a block
 };
 
 // Copies the rest of the open file in to out, every line end written as
@@ -18,7 +19,8 @@ enum CopyResult {
 // With skipHeader, the lines up to and including the first line that
 // contains "END OF HEADER" are passed over first (read in pieces of at most
 // 99 characters, so the rest of a longer such line is copied). Progress is
-// reported after every block read. in stays open; its Consumed() tells the
+// reported after every block read, and the copy stops there when the join
+// has been cancelled. in stays open; its Consumed() tells the
 // bytes read.
 CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const JoinProgress& progress);
 
