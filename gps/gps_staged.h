@@ -55,8 +55,8 @@ class StagedOutput {
   // The platform's part (gps_staged_posix.cpp or gps_staged_portable.cpp).
   bool CreateFile();
   std::FILE* StreamOnFile(const char* mode);
-  // Gives an unnamed staged file its hidden name m_named; true at once for a
-  // named one.
+  // Makes the staged file's data durable where the platform can and gives
+  // an unnamed staged file its hidden name m_named.
   bool NameFile();
   void RemoveFile();
   void SetReason(int error);
