@@ -163,7 +163,7 @@ TEST(BFileFaults, OutputsThatCannotBeWrittenAreRefusedWithNothingTouched) {
   };
   const Case cases[] = {
       {"output folder does not exist", [](const TempDir& d) { return d.File("missing/BOUT.NEW"); },
-       "BOUT.NEW cannot be created"},
+       "BOUT.NEW cannot be created: No such file or directory."},
       {"output is a folder",
        [](const TempDir& d) {
          fs::create_directory(Output(d));

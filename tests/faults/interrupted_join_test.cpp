@@ -16,9 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bfile/bfile_join.h"
 #include "faults/folder_state.h"
 #include "faults/join_runner.h"
+#include "job/join_job.h"
 #include "job/join_status.h"
+#include "rinex/rinex_join.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"
@@ -153,6 +156,29 @@ TEST(InterruptedJoin, KilledOrCancelledJoinLeavesTheOutputFolderAsItWas) {
         guard.ExpectUnchanged();
       }
     }
+  }
+}
+
+TEST(InterruptedJoin, JoinCancelledBeforeItStartsWritesNothing) {
+  for (bool rinex : {false, true}) {
+    const InputSet& set = Inputs::Get().Of(rinex);
+    OutputFolder out(rinex);
+    const FolderState before(out.path);
+    JoinJob job(JoinBFiles, JoinRinexFiles);
+    job.m_bRinex = rinex ? 1 : 0;
+    job.m_pFiles = &set.inputs;
+    job.m_strOutput = out.Output(rinex);
+    job.RequestCancel();
+    job.SetStatus(JOIN_RUNNING);
+    EXPECT_EQ(job.Start(true), JOIN_IO_ERROR) << WorkerName(rinex);
+    EXPECT_NE(job.GetDetail().find("cancelled"), std::string::npos) << WorkerName(rinex) << ": " << job.GetDetail();
+    EXPECT_TRUE(job.IsCancelRequested());  // until cleared
+    const FolderState after(out.path);
+    EXPECT_TRUE(after.ChangesSince(before).empty()) << WorkerName(rinex) << ": " << after.DescribeChangesSince(before);
+
+    job.ClearCancel();  // the same job joins again in full
+    job.SetStatus(JOIN_RUNNING);
+    EXPECT_EQ(job.Start(true), JOIN_DONE) << WorkerName(rinex) << ": " << job.GetDetail();
   }
 }
 

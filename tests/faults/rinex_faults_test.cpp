@@ -181,7 +181,7 @@ TEST(RinexFaults, OutputsThatCannotBeWrittenAreRefusedWithNothingTouched) {
   };
   const Case cases[] = {
       {"output folder does not exist", [](const TempDir& d) { return d.File("missing/joined.NUO"); },
-       "cannot be created"},
+       "joined.NUO cannot be created: No such file or directory"},
       {"output is a folder",
        [](const TempDir& d) {
          fs::create_directory(d.File("joined.NUO"));
