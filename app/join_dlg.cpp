@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStringList>
 #include <QTimer>
@@ -38,6 +40,57 @@ const char kMessageTitle[] = "Splicer";
 const int kMaxInformativeLines = 8;
 
 QString ControlName(int number) { return QStringLiteral("control%1").arg(number); }
+
+// A message box as wide as its longest line, up to the screen's width, so
+// that a detail naming a file does not break inside the file's name; only a
+// line wider than the screen wraps (at blanks and path separators). The
+// toolkit's own sizing stops at about half the screen.
+class WideMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // the toolkit's size first
+    FitLongestLine();
+  }
+  // The toolkit sizes the box again on later events (a style or font
+  // change); every new size is widened again.
+  void resizeEvent(QResizeEvent* event) override {
+    QMessageBox::resizeEvent(event);
+    if (isVisible()) FitLongestLine();
+  }
+
+ private:
+  void FitLongestLine() {
+    if (m_bFitting) return;
+    m_bFitting = true;
+    Fit();
+    m_bFitting = false;
+  }
+  void Fit() {
+    layout()->activate();  // the labels' widths as the toolkit's size gives them
+    int wanted = width();
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+      const QLabel* label = findChild<QLabel*>(QLatin1String(name));
+      if (label == nullptr || label->text().isEmpty()) continue;
+      const QFontMetrics metrics(label->font());
+      int longest = 0;
+      for (const QString& line : label->text().split(QLatin1Char('\n')))
+        longest = qMax(longest, metrics.horizontalAdvance(line));
+      // What the box needs beside the label stays; the label grows to the
+      // line (and a little for rounding).
+      wanted = qMax(wanted, width() - label->width() + longest + metrics.averageCharWidth());
+    }
+    const QScreen* where = screen();
+    if (where != nullptr) wanted = qMin(wanted, where->availableGeometry().width());
+    if (wanted <= width()) return;
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : this->height();
+    setFixedSize(wanted, qMax(height, layout()->totalMinimumSize().height()));
+  }
+
+  bool m_bFitting = false;
+};
 
 QPushButton* AddButton(QWidget* parent, int number, const char* text, QRect rect) {
   auto* button = new QPushButton(QString::fromUtf8(text), parent);
@@ -136,12 +189,14 @@ void CJoinDlg::OnOptions() {
 }
 
 void CJoinDlg::OnAbout() {
+  // Its modal loop would hold up the join's progress and end.
+  if (m_logic.IsJoining()) return;
   CAboutDlg about(this);
   about.exec();
 }
 
 void CJoinDlg::ShowMessage(MessageKind kind, const std::string& text, const std::string& more) {
-  QMessageBox box(kind == MESSAGE_INFORMATION ? QMessageBox::Information : QMessageBox::Warning,
+  WideMessageBox box(kind == MESSAGE_INFORMATION ? QMessageBox::Information : QMessageBox::Warning,
                   QString::fromUtf8(kMessageTitle), QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!more.empty()) {
@@ -188,7 +243,13 @@ std::string CJoinDlg::GetListText(int index) const { return m_pList->item(index)
 
 void CJoinDlg::AppendToList(const std::string& text) { m_pList->addItem(QString::fromStdString(text)); }
 
-void CJoinDlg::DeleteFromList(int index) { delete m_pList->takeItem(index); }
+void CJoinDlg::DeleteFromList(int index) {
+  delete m_pList->takeItem(index);
+  // The list would make the next entry current and selected: a further
+  // Remove would take a file the user never chose.
+  m_pList->setCurrentRow(-1);
+  m_pList->clearSelection();
+}
 
 void CJoinDlg::ClearList() { m_pList->clear(); }
 
@@ -271,6 +332,7 @@ bool CJoinDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* 
 }
 #else
 void CJoinDlg::contextMenuEvent(QContextMenuEvent* event) {
+  if (m_logic.IsJoining()) return;  // its only item, About, waits for the join
   QMenu menu(this);
   QAction* about = menu.addAction(QString::fromUtf8(kAboutMenuText));
   if (menu.exec(event->globalPos()) == about) OnAbout();

@@ -40,7 +40,7 @@ class CJoinDlg : public QDialog, public JoinUi {
   void OnRinexFiles() { m_logic.OnRinexFiles(); }
   // Edits the maximum gap in COptionsDlg; OK keeps the new value.
   void OnOptions();
-  // Shows CAboutDlg modally.
+  // Shows CAboutDlg modally; does nothing while a join runs.
   void OnAbout();
 
   // JoinUi, with the window's controls and the toolkit's dialogs.

@@ -9,6 +9,8 @@
 #include "bfile/join_checks.h"
 #include "gps/gps_path.h"
 #include "job/join_job.h"
+#include "job/join_outputs.h"
+#include "job/join_progress.h"
 
 namespace {
 
@@ -36,19 +38,26 @@ class BFileJoin {
   void Load(const std::vector<std::string>& paths);
   int Test();
   int Measure();
-  int CopyInput(Input& input, GPSFile& outB, GPSFile& outE);
+  int CopyInput(Input& input, GPSFile& outB, GPSFile& outE, JoinProgress& progress);
+  int WriteFailed(size_t output, const GPSFile& file);
+  // The outputs, in the order they are added to m_outputs.
+  enum { kBOutput, kEOutput };
   std::string UnreadableInputs() const;
 
   JoinJob& m_job;
   std::string m_strOutE;
   std::vector<Input> m_inputs;  // in order of their start times
   int64_t m_nTotal = 0;         // bytes of all input B-files
-  int64_t m_nDone = 0;          // bytes consumed by the inputs already copied
+  JoinOutputs m_outputs;        // nothing of them stays on disk unless committed
 };
 
 int BFileJoin::Refuse(int status, const std::string& detail) {
   m_job.SetDetail(detail);
   return status;
+}
+
+int BFileJoin::WriteFailed(size_t output, const GPSFile& file) {
+  return Refuse(JOIN_IO_ERROR, m_outputs.CannotWrite(output, file.GetWriteError()) + ".");
 }
 
 int BFileJoin::Run() {
@@ -63,33 +72,35 @@ int BFileJoin::Run() {
   if (int status = Test()) return status;
   if (int status = Measure()) return status;
 
-  StagedPath stagedB(m_job.m_strOutput);
-  StagedPath stagedE(m_strOutE);
-  GPSFile outB(GPSString(stagedB.TempPath().c_str()), GPSString("w+b"));
-  GPSEFile outE(stagedE.TempPath());
-  if (!outB.Open())
-    return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be created.");
-  if (!outE.SetMode(GPSString("w+b")) || !outE.Open())
-    return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be created.");
+  m_outputs.Add(m_job.m_strOutput, "The output " + NameOf(m_job.m_strOutput));
+  m_outputs.Add(m_strOutE, "The output E-file " + NameOf(m_strOutE));
+  std::string detail = m_outputs.Create();
+  if (!detail.empty()) return Refuse(JOIN_IO_ERROR, detail + ".");
+  // Both streams are closed (by Close or their destructors) before the
+  // outputs are committed or discarded.
+  GPSFile outB(GPSString(m_job.m_strOutput.c_str()), GPSString("w+b"));
+  GPSEFile outE(m_strOutE);
+  if (!outB.Adopt(m_outputs.OpenStream(kBOutput, "w+b", &detail))) return Refuse(JOIN_IO_ERROR, detail + ".");
+  if (!outE.SetMode(GPSString("w+b")) || !outE.Adopt(m_outputs.OpenStream(kEOutput, "w+b", &detail)))
+    return Refuse(JOIN_IO_ERROR, detail + ".");
   const GPSBHeader header = m_inputs.front().file->Header();
-  if (!header.WriteHeader(outB))
-    return Refuse(JOIN_IO_ERROR, "Writing the output " + NameOf(m_job.m_strOutput) + " failed.");
+  if (!header.WriteHeader(outB)) return WriteFailed(kBOutput, outB);
 
-  for (Input& input : m_inputs)
-    if (int status = CopyInput(input, outB, outE)) return status;
+  JoinProgress progress(m_job, static_cast<uint64_t>(m_nTotal));
+  for (Input& input : m_inputs) {
+    if (progress.IsCancelled()) return Refuse(JOIN_IO_ERROR, std::string(kJoinCancelledDetail) + ".");
+    if (int status = CopyInput(input, outB, outE, progress)) return status;
+  }
 
   const bool bDone = outB.Flush() && outB.Close();
   const bool eDone = outE.Flush() && outE.Close();
-  if (!bDone) return Refuse(JOIN_IO_ERROR, "Writing the output " + NameOf(m_job.m_strOutput) + " failed.");
-  if (!eDone) return Refuse(JOIN_IO_ERROR, "Writing the output E-file " + NameOf(m_strOutE) + " failed.");
-  switch (CommitPair(stagedB, stagedE)) {
-    case 1:
-      return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place.");
-    case 2:
-      return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be put in place.");
-    default:
-      break;
-  }
+  if (!bDone) return WriteFailed(kBOutput, outB);
+  if (!eDone) return WriteFailed(kEOutput, outE);
+  // The last moment a cancel request stops the join: past it the outputs
+  // are put in place as a whole.
+  if (progress.IsCancelled()) return Refuse(JOIN_IO_ERROR, std::string(kJoinCancelledDetail) + ".");
+  detail = m_outputs.Commit();
+  if (!detail.empty()) return Refuse(JOIN_IO_ERROR, detail + ".");
 
   JoinJob::Summary summary;
   summary.nFiles = static_cast<int>(m_inputs.size());
@@ -174,16 +185,15 @@ int BFileJoin::Measure() {
   return 0;
 }
 
-int BFileJoin::CopyInput(Input& input, GPSFile& outB, GPSFile& outE) {
+int BFileJoin::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, JoinProgress& progress) {
   GPSBFil5& f = *input.file;
   if (!f.OpenForRead()) return Refuse(JOIN_IO_ERROR, input.name + ": " + f.GetProblem());
   if (!f.SeekFirstEpoch()) return Refuse(JOIN_IO_ERROR, input.name + ": cannot be positioned at its first epoch");
   const GPSBLayout layout = f.Layout();
-  const double total = m_nTotal > 0 ? static_cast<double>(m_nTotal) : 1.0;
   while (f.ReadNextEpoch()) {
-    if (!f.Epoch().WriteEpoch(outB, layout))
-      return Refuse(JOIN_IO_ERROR, "Writing the output " + NameOf(m_job.m_strOutput) + " failed.");
-    m_job.SetProgress(static_cast<float>(static_cast<double>(m_nDone + f.GetPosition()) / total));
+    if (!f.Epoch().WriteEpoch(outB, layout)) return WriteFailed(kBOutput, outB);
+    if (!progress.Report(static_cast<uint64_t>(f.GetPosition())))
+      return Refuse(JOIN_IO_ERROR, std::string(kJoinCancelledDetail) + ".");
   }
   const std::string at = " at byte " + std::to_string(f.GetEpochOffset());
   switch (f.GetEpochStop()) {
@@ -200,15 +210,14 @@ int BFileJoin::CopyInput(Input& input, GPSFile& outB, GPSFile& outE) {
     case EPOCH_STOP_READ_ERROR:
       return Refuse(JOIN_IO_ERROR, input.name + ": read error" + at);
   }
-  m_nDone += f.GetPosition();
+  progress.FinishFile(static_cast<uint64_t>(f.GetPosition()));
   static_cast<void>(f.Close());
 
   const std::string ePath = f.EFilePath();
   GPSEFile eFile(ePath);
   if (!eFile.Open()) return Refuse(JOIN_IO_ERROR, input.name + ": E-file " + NameOf(ePath) + " cannot be opened");
   const int64_t eSize = eFile.GetSize();
-  if (!CopyRecords(eFile, outE))
-    return Refuse(JOIN_IO_ERROR, "Writing the output E-file " + NameOf(m_strOutE) + " failed.");
+  if (!CopyRecords(eFile, outE)) return WriteFailed(kEOutput, outE);
   if (eSize % ERECORD_SIZE != 0)
     m_job.AddNotice(NameOf(ePath) + ": partial last record dropped (" + std::to_string(eSize % ERECORD_SIZE) +
                     " bytes)");

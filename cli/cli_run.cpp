@@ -8,6 +8,7 @@
 
 #include "bfile/bfile_join.h"
 #include "bfile/efile.h"
+#include "cli/cli_signals.h"
 #include "cli/cli_terminal.h"
 #include "gps/gps_path.h"
 #include "job/join_job.h"
@@ -137,12 +138,20 @@ int RunJoin(const CliOptions& options) {
     }
   }
 
+  // From here on SIGINT, SIGTERM and SIGHUP stop the join instead of the
+  // process; the worker removes its outputs before it sets its status.
+  const CancelSignals signals(job);
   job.SetStatus(JOIN_RUNNING);
   job.SetProgress(0.0f);
   job.Start(false);
   WaitForJob(job, TotalSize(files), !options.quiet && IsTerminal(stderr));
 
   const int status = job.GetStatus();
+  if (status != JOIN_DONE && signals.Caught() != 0) {
+    // What went wrong while stopping does not matter: nothing was written.
+    std::fprintf(stderr, "Join cancelled\n");
+    return CancelledExitStatus(signals.Caught());
+  }
   for (const auto& notice : job.GetNotices()) std::fprintf(stderr, "splicer-cli: %s\n", notice.c_str());
   if (status == JOIN_DONE) {
     if (!options.quiet) {

@@ -16,6 +16,7 @@
 
 #include "gps/gps_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -112,13 +113,31 @@ bool GPSFile::Open() {
     Error(SEVERITY_DEBUG, kCannotOpen);
     return false;
   }
+  TakeStream(stream);
+  return true;
+}
+
+bool GPSFile::Adopt(std::FILE* stream) {
+  if (m_bOpen) {
+    Error(SEVERITY_DEBUG, kAlreadyOpen);
+    return false;
+  }
+  if (stream == nullptr) {
+    Error(SEVERITY_DEBUG, kCannotOpen);
+    return false;
+  }
+  TakeStream(stream);
+  return true;
+}
+
+void GPSFile::TakeStream(std::FILE* stream) {
   m_pStreamBuffer.reset(new char[kStreamBufferBytes]);
   if (std::setvbuf(stream, m_pStreamBuffer.get(), _IOFBF, kStreamBufferBytes) != 0) {
     m_pStreamBuffer.reset();  // the stream keeps its own default buffer
   }
   m_pStream = stream;
+  m_nWriteError = 0;
   m_bOpen = true;
-  return true;
 }
 
 bool GPSFile::Close() {
@@ -215,7 +234,9 @@ bool GPSFile::Write(const void* buffer, size_t size, size_t count) {
     Error(SEVERITY_DEBUG, kInvalidOperation);
     return false;
   }
+  errno = 0;
   if (std::fwrite(buffer, size, count, m_pStream) < count) {
+    m_nWriteError = errno;
     Error(SEVERITY_DEBUG, kCannotWrite);
     return false;
   }
@@ -227,7 +248,9 @@ bool GPSFile::Flush() {
     Error(SEVERITY_DEBUG, kInvalidOperation);
     return false;
   }
+  errno = 0;
   if (std::fflush(m_pStream) != 0) {
+    m_nWriteError = errno;
     Error(SEVERITY_DEBUG, kCannotWrite);
     return false;
   }

@@ -24,6 +24,11 @@ class GPSFile {
   // file (a device, a FIFO: NotARegularFile), or when the C library cannot
   // open it.
   bool Open();
+  // Takes stream, open for writing (and reading, as the mode text says), as
+  // this file's stream: written, flushed and closed like an opened one; the
+  // name is kept for GetSize and messages only. Fails (reporting) when
+  // already open or stream is null; the stream is then left to the caller.
+  bool Adopt(std::FILE* stream);
   // Fails on a closed file; the close result of the stream is not examined.
   bool Close();
   bool SetName(const GPSString& name);  // fails while open
@@ -52,6 +57,9 @@ class GPSFile {
   // to file") when that fails, e.g. on a full disk; Close does not tell, so
   // writers call this before closing an output.
   bool Flush();
+  // The system's error number of the last failed Write or Flush (errno),
+  // 0 when none failed or the system gave none.
+  int GetWriteError() const { return m_nWriteError; }
 
   void Error(int severity, int index) const;
 
@@ -62,6 +70,9 @@ class GPSFile {
   GPSString m_strName;
   GPSString m_strMode;
   bool m_bOpen = false;
+  int m_nWriteError = 0;
+  // Gives stream the large buffer and makes it this file's stream.
+  void TakeStream(std::FILE* stream);
   // The open stream's buffer (large: joins move many small records); it must
   // outlive the stream, so it is released only after the stream is closed.
   std::unique_ptr<char[]> m_pStreamBuffer;

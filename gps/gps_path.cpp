@@ -1,9 +1,7 @@
 #include "gps/gps_path.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -80,70 +78,4 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     if (!ec) return same;
   }
   return EqualsIgnoringCase(Normalised(a), Normalised(b));
-}
-
-namespace {
-
-// A hidden name beside target, unique in this process and unlikely to be
-// taken by another: ".<name>.<tag>-<clock>-<count>".
-std::string SiblingName(const std::string& target, const char* tag) {
-  static std::atomic<unsigned> counter{0};
-  const size_t nameAt = FileNameOffset(target);
-  auto stamp = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  return target.substr(0, nameAt) + "." + target.substr(nameAt) + "." + tag + "-" +
-         std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++);
-}
-
-}  // namespace
-
-StagedPath::StagedPath(const std::string& target) : m_target(target), m_temp(SiblingName(target, "part")) {}
-
-StagedPath::~StagedPath() {
-  if (!m_bCommitted) Discard();
-}
-
-bool StagedPath::Commit() {
-  std::error_code ec;
-  fs::rename(NativePath(m_temp), NativePath(m_target), ec);
-  if (ec) {
-    Discard();
-    return false;
-  }
-  m_bCommitted = true;
-  return true;
-}
-
-void StagedPath::Discard() {
-  std::error_code ec;
-  fs::remove(NativePath(m_temp), ec);
-}
-
-int CommitPair(StagedPath& first, StagedPath& second) {
-  std::error_code ec;
-  const std::string target = NativePath(first.Target());
-  std::string kept;
-  const fs::file_status status = fs::symlink_status(target, ec);
-  if (!ec && (fs::is_regular_file(status) || fs::is_symlink(status))) {
-    kept = NativePath(SiblingName(first.Target(), "keep"));
-    fs::create_hard_link(target, kept, ec);
-    if (ec) kept.clear();
-  }
-  if (!first.Commit()) {
-    if (!kept.empty()) fs::remove(kept, ec);
-    return 1;
-  }
-  if (!second.Commit()) {
-    // No data file without its companion: the first target goes back to
-    // what it was.
-    bool restored = false;
-    if (!kept.empty()) {
-      fs::rename(kept, target, ec);
-      restored = !ec;
-    }
-    if (!restored) fs::remove(target, ec);
-    return 2;
-  }
-  if (!kept.empty()) fs::remove(kept, ec);
-  return 0;
 }

@@ -36,40 +36,4 @@ std::string NotARegularFile(const std::string& path);
 // ASCII case-insensitive equality.
 bool EqualsIgnoringCase(const std::string& a, const std::string& b);
 
-// An output written under a temporary name in the target's folder and renamed
-// onto the target only by Commit, so that a failed or refused join leaves no
-// partial file and leaves an existing target as it was.
-class StagedPath {
- public:
-  explicit StagedPath(const std::string& target);
-  // Removes the temporary file unless Commit succeeded.
-  ~StagedPath();
-  StagedPath(const StagedPath&) = delete;
-  StagedPath& operator=(const StagedPath&) = delete;
-
-  const std::string& Target() const { return m_target; }
-  // Where to write; it does not exist before the caller creates it.
-  const std::string& TempPath() const { return m_temp; }
-  // Renames the temporary file onto the target, replacing it. False (the
-  // temporary file removed) when the rename fails.
-  bool Commit();
-  // Removes the temporary file now.
-  void Discard();
-
- private:
-  std::string m_target;
-  std::string m_temp;
-  bool m_bCommitted = false;
-};
-
-// Puts a pair of staged outputs (a data file and its companion) in place
-// together. Before the first rename an existing first target is kept under a
-// second name (a hard link, nothing copied), so that when the second target
-// cannot be put in place the first is brought back exactly as it was; where
-// no file was there before, the new one is removed. Returns 0 when both are
-// in place, 1 or 2 for the one that could not be put in place (nothing
-// changed then, unless the file system cannot make the link and the first
-// target is lost with the new first file removed).
-int CommitPair(StagedPath& first, StagedPath& second);
-
 #endif  // SPLICER_GPS_GPS_PATH_H

@@ -5,6 +5,11 @@
 // worker can report progress after every line it reads. SetStatus publishes
 // everything the worker wrote before it (release); GetStatus acquires it.
 // A poller that has nothing else to do can block in WaitForStatus instead.
+//
+// Any thread, and a signal handler, may ask the worker to stop with
+// RequestCancel; the worker looks at the request between blocks of work
+// (JoinProgress::Report) and ends as it does on a failure, leaving nothing
+// behind. The request stays until ClearCancel.
 #ifndef SPLICER_JOB_THREAD_JOB_H
 #define SPLICER_JOB_THREAD_JOB_H
 
@@ -41,12 +46,21 @@ class ThreadJob {
     return GetStatus();
   }
   // Fraction of the work done, 0 to 1; above 1 shows as a full bar.
+  // A single lock-free store: safe in a signal handler.
+  void RequestCancel() { m_bCancel.store(true, std::memory_order_relaxed); }
+  bool IsCancelRequested() const { return m_bCancel.load(std::memory_order_relaxed); }
+  // The flag itself, for a signal handler that must not call through a
+  // pointer to an object (lock-free; see static_assert below).
+  std::atomic<bool>& CancelFlag() { return m_bCancel; }
+  void ClearCancel() { m_bCancel.store(false, std::memory_order_relaxed); }
   float GetProgress() const { return m_fProgress.load(std::memory_order_relaxed); }
   void SetProgress(float progress) { m_fProgress.store(progress, std::memory_order_relaxed); }
 
  private:
   std::atomic<float> m_fProgress{0.0f};
   std::atomic<int> m_nStatus{0};
+  std::atomic<bool> m_bCancel{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "the cancel request is set from signal handlers");
   std::mutex m_waitLock;  // pairs SetStatus with WaitForStatus only
   std::condition_variable m_statusSet;
 };

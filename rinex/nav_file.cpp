@@ -7,7 +7,7 @@
 
 #include "gps/gps_path.h"
 #include "rinex/file_name.h"
-#include "rinex/join_progress.h"
+#include "job/join_progress.h"
 #include "rinex/text_copy.h"
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"
@@ -98,6 +98,9 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
         return false;
       case COPY_WRITE_ERROR:
         error = "the joined navigation file cannot be written";
+        return false;
+      case COPY_CANCELLED:
+        error = "the join was cancelled";
         return false;
     }
   }

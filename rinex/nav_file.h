@@ -53,8 +53,8 @@ struct NavSource {
 // cannot be opened or are not regular files (one line each for up to five,
 // one line naming the first five and the count for more, one line only when
 // none was found at all: out then stays empty); the join goes on. Returns
-// false on a read error of a navigation file or a failed write to out, with
-// error saying which; out is then incomplete.
+// false on a read error of a navigation file, a failed write to out or a
+// cancelled join, with error saying which; out is then incomplete.
 // reader: a closed reader to use; it is closed again on return.
 bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader,
                   JoinProgress& progress, std::vector<std::string>& notices, std::string& error);

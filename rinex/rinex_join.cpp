@@ -9,8 +9,9 @@
 
 #include "gps/gps_path.h"
 #include "job/join_job.h"
+#include "job/join_outputs.h"
 #include "job/join_status.h"
-#include "rinex/join_progress.h"
+#include "job/join_progress.h"
 #include "rinex/nav_file.h"
 #include "rinex/rinex_header_writer.h"
 #include "rinex/rinex_join_order.h"
@@ -65,6 +66,9 @@ class RinexJoin {
     m_job.SetDetail(detail);
     return status;
   }
+  int Cancelled() { return Fail(JOIN_IO_ERROR, kJoinCancelledDetail); }
+  // The outputs, in the order they are added to JoinOutputs.
+  enum { kObsOutput, kNavOutput };
   // Reads every header, passing over unusable inputs with a notice, and
   // orders the rest into m_inputs.
   // navs[i]: the navigation file of paths[i].
@@ -72,8 +76,8 @@ class RinexJoin {
   // The joined header's changes; a notice when the inputs state different
   // intervals.
   JoinedHeader JoinedHeaderChanges();
-  int WriteObservations(const StagedPath& stage, const JoinedHeader& joined, JoinProgress& progress);
-  int WriteNavigation(const StagedPath& stage, JoinProgress& progress);
+  int WriteObservations(JoinOutputs& outputs, const JoinedHeader& joined, JoinProgress& progress);
+  int WriteNavigation(JoinOutputs& outputs, JoinProgress& progress);
 
   JoinJob& m_job;
   std::vector<JoinInput> m_inputs;
@@ -123,13 +127,14 @@ JoinedHeader RinexJoin::JoinedHeaderChanges() {
   return joined;
 }
 
-int RinexJoin::WriteObservations(const StagedPath& stage, const JoinedHeader& joined, JoinProgress& progress) {
-  const std::string& output = stage.Target();
-  TextWriter writer;  // closed before the stage can discard its file
-  if (!writer.Open(stage.TempPath())) return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be created");
+int RinexJoin::WriteObservations(JoinOutputs& outputs, const JoinedHeader& joined, JoinProgress& progress) {
+  std::string detail;
+  TextWriter writer;  // closed before the outputs can discard their files
+  if (!writer.Adopt(outputs.OpenStream(kObsOutput, "wb", &detail))) return Fail(JOIN_IO_ERROR, detail);
   if (!WriteObsHeader(writer, *m_inputs.front().m_pHeader, joined))
-    return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be written");
+    return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
   for (JoinInput& input : m_inputs) {
+    if (progress.IsCancelled()) return Cancelled();
     if (!m_reader.Open(input.m_strPath))
       return Fail(JOIN_IO_ERROR, NameOf(input.m_strPath) + " cannot be opened to copy its data (" + input.m_strPath + ")");
     const RinexObsHeader& header = *input.m_pHeader;
@@ -148,18 +153,19 @@ int RinexJoin::WriteObservations(const StagedPath& stage, const JoinedHeader& jo
       case COPY_READ_ERROR:
         return Fail(JOIN_IO_ERROR, NameOf(input.m_strPath) + " cannot be read (" + input.m_strPath + ")");
       case COPY_WRITE_ERROR:
-        return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be written");
+        return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
+      case COPY_CANCELLED:
+        return Cancelled();
     }
   }
-  if (!writer.Close()) return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be written");
+  if (!writer.Close()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
   return JOIN_DONE;
 }
 
-int RinexJoin::WriteNavigation(const StagedPath& stage, JoinProgress& progress) {
-  const std::string& output = stage.Target();
-  TextWriter writer;  // closed before the stage can discard its file
-  if (!writer.Open(stage.TempPath()))
-    return Fail(JOIN_IO_ERROR, "The navigation output " + output + " cannot be created");
+int RinexJoin::WriteNavigation(JoinOutputs& outputs, JoinProgress& progress) {
+  std::string detail;
+  TextWriter writer;  // closed before the outputs can discard their files
+  if (!writer.Adopt(outputs.OpenStream(kNavOutput, "wb", &detail))) return Fail(JOIN_IO_ERROR, detail);
   std::vector<NavSource> sources;
   sources.reserve(m_inputs.size());
   for (const JoinInput& input : m_inputs) sources.push_back({input.m_strPath, input.m_strNavPath});
@@ -167,8 +173,10 @@ int RinexJoin::WriteNavigation(const StagedPath& stage, JoinProgress& progress) 
   std::string error;
   const bool copied = JoinNavFiles(sources, writer, m_reader, progress, notices, error);
   for (const std::string& notice : notices) m_job.AddNotice(notice);
+  if (!copied && progress.IsCancelled()) return Cancelled();
+  if (!copied && writer.Failed()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kNavOutput, writer.Error()));
   if (!copied) return Fail(JOIN_IO_ERROR, error);
-  if (!writer.Close()) return Fail(JOIN_IO_ERROR, "The navigation output " + output + " cannot be written");
+  if (!writer.Close()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kNavOutput, writer.Error()));
   return JOIN_DONE;
 }
 
@@ -194,6 +202,7 @@ int RinexJoin::Run() {
   }
 
   ReadInputs(*files, navs);
+  if (m_job.IsCancelRequested()) return Cancelled();
   if (m_inputs.empty()) {
     return Fail(JOIN_IO_ERROR, "None of the " + std::to_string(files->size()) +
                                    " input files has a usable RINEX observation header");
@@ -212,20 +221,20 @@ int RinexJoin::Run() {
   for (const JoinInput& input : m_inputs) total += FileSize(input.m_strPath);
   JoinProgress progress(m_job, total);
 
-  StagedPath obsStage(output);
-  int status = WriteObservations(obsStage, joined, progress);
+  JoinOutputs outputs;  // nothing of them stays on disk unless committed
+  outputs.Add(output, "The output " + output);
+  outputs.Add(outputNav, "The navigation output " + outputNav);
+  detail = outputs.Create();
+  if (!detail.empty()) return Fail(JOIN_IO_ERROR, detail);
+  int status = WriteObservations(outputs, joined, progress);
   if (status != JOIN_DONE) return status;
-  StagedPath navStage(outputNav);
-  status = WriteNavigation(navStage, progress);
+  status = WriteNavigation(outputs, progress);
   if (status != JOIN_DONE) return status;
-  switch (CommitPair(obsStage, navStage)) {
-    case 1:
-      return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be put in place");
-    case 2:
-      return Fail(JOIN_IO_ERROR, "The navigation output " + outputNav + " cannot be put in place");
-    default:
-      break;
-  }
+  // The last moment a cancel request stops the join: past it the outputs
+  // are put in place as a whole.
+  if (progress.IsCancelled()) return Cancelled();
+  detail = outputs.Commit();
+  if (!detail.empty()) return Fail(JOIN_IO_ERROR, detail);
 
   JoinJob::Summary summary;
   summary.nFiles = static_cast<int>(m_inputs.size());

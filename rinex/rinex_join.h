@@ -24,10 +24,12 @@
 //    lines of every input (all lines after its "END OF HEADER"), in order,
 //    unchanged but for line ends (CR LF). The navigation output gets the
 //    inputs' navigation files in the same order (see JoinNavFiles).
-// Both outputs are written under temporary names and put in place only when
-// everything succeeded, right before JOIN_DONE: a refused or failed join
-// leaves no output and leaves files already at the output paths as they
-// were. An input that cannot be opened or read for copying, and an output
+// Both outputs are staged (StagedOutput: unnamed where the system allows)
+// and put in place only when everything succeeded, right before JOIN_DONE: a
+// refused, failed or cancelled join leaves no output and leaves files
+// already at the output paths as they were. A cancel request is seen after
+// the headers are read and after every block copied; it ends the join with
+// JOIN_IO_ERROR and a detail saying it was cancelled. An input that cannot be opened or read for copying, and an output
 // that cannot be created, written, closed or put in place, end the join with
 // JOIN_IO_ERROR. Inputs are only read, and opened one at a time.
 unsigned JoinRinexFiles(void* job);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "rinex/join_progress.h"
+#include "job/join_progress.h"
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"
 
@@ -15,7 +15,7 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
     while (!passed && in.ReadPiece(piece)) {
       passed = std::string_view(piece.text, piece.length).find(kEnd) != std::string_view::npos;
     }
-    progress.Report(in.Consumed());
+    if (!progress.Report(in.Consumed())) return COPY_CANCELLED;
     if (in.Failed()) return COPY_READ_ERROR;
     if (!passed) return COPY_NO_HEADER_END;
   }
@@ -26,8 +26,8 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
   size_t size = 0;
   while (in.ReadBlock(data, size)) {
     out.CopyConvertingLineEnds(data, size);
-    progress.Report(in.Consumed());
     if (out.Failed()) return COPY_WRITE_ERROR;
+    if (!progress.Report(in.Consumed())) return COPY_CANCELLED;
   }
   out.EndCopy();
   if (in.Failed()) return COPY_READ_ERROR;
@@ -44,8 +44,8 @@ CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_
     const size_t take = static_cast<size_t>(std::min<uint64_t>(size, to - at));
     out.CopyConvertingLineEnds(data, take);
     at += take;
-    progress.Report(at);
     if (out.Failed()) return COPY_WRITE_ERROR;
+    if (!progress.Report(at)) return COPY_CANCELLED;
   }
   out.EndCopy();
   if (in.Failed()) return COPY_READ_ERROR;

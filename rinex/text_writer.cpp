@@ -1,5 +1,6 @@
 #include "rinex/text_writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "gps/gps_path.h"
@@ -11,40 +12,62 @@ TextWriter::~TextWriter() {
 }
 
 bool TextWriter::Open(const std::string& path) {
+  errno = 0;
+  std::FILE* stream = std::fopen(NativePath(path).c_str(), "wb");
+  const int error = errno;
+  if (stream != nullptr) return Adopt(stream);
+  if (m_pFile != nullptr) Close();
+  m_bFailed = true;
+  m_nError = error;
+  return false;
+}
+
+bool TextWriter::Adopt(std::FILE* stream) {
+  if (stream == nullptr) return false;
   if (m_pFile != nullptr) Close();
   m_nUsed = 0;
   m_last = kNone;
-  m_pFile = std::fopen(NativePath(path).c_str(), "wb");
-  m_bFailed = (m_pFile == nullptr);
+  m_bFailed = false;
+  m_nError = 0;
+  m_pFile = stream;
   // Everything goes through m_buffer; the stream needs none of its own.
-  if (m_pFile != nullptr) std::setvbuf(m_pFile, nullptr, _IONBF, 0);
-  return m_pFile != nullptr;
+  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+  return true;
+}
+
+void TextWriter::Fail(int error) {
+  if (!m_bFailed) m_nError = error;
+  m_bFailed = true;
 }
 
 bool TextWriter::Close() {
   if (m_pFile == nullptr) return false;
   Flush();
-  if (std::fflush(m_pFile) != 0) m_bFailed = true;
-  if (std::fclose(m_pFile) != 0) m_bFailed = true;
+  errno = 0;
+  if (std::fflush(m_pFile) != 0) Fail(errno);
+  errno = 0;
+  if (std::fclose(m_pFile) != 0) Fail(errno);
   m_pFile = nullptr;
   return !m_bFailed;
 }
 
 void TextWriter::Flush() {
   if (m_nUsed == 0 || m_bFailed || m_pFile == nullptr) return;
-  if (std::fwrite(m_buffer.data(), 1, m_nUsed, m_pFile) != m_nUsed) m_bFailed = true;
+  errno = 0;
+  if (std::fwrite(m_buffer.data(), 1, m_nUsed, m_pFile) != m_nUsed) Fail(errno);
   m_nUsed = 0;
 }
 
 void TextWriter::Write(const char* data, size_t size) {
-  if (m_pFile == nullptr) m_bFailed = true;
+  if (m_pFile == nullptr) Fail(0);
   if (m_bFailed || size == 0) return;
   if (size > m_buffer.size() - m_nUsed) {
     Flush();
     if (m_bFailed) return;
     if (size >= m_buffer.size() / 2) {
       // Large runs go to the file directly rather than through the buffer.
-      if (std::fwrite(data, 1, size, m_pFile) != size) m_bFailed = true;
+      errno = 0;
+      if (std::fwrite(data, 1, size, m_pFile) != size) Fail(errno);
       return;
     }
   }

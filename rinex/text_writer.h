@@ -24,10 +24,17 @@ class TextWriter {
   // Creates path ("\" or "/" separators), or empties it if it exists. False
   // when it cannot be created. Closes a file open before (its outcome lost).
   bool Open(const std::string& path);
+  // Takes stream, open for writing, as the output (closed by Close or the
+  // destructor). False, with nothing taken, when stream is null. Closes a
+  // file open before (its outcome lost).
+  bool Adopt(std::FILE* stream);
   // Flushes and closes. True when every byte since Open reached the system
   // and the close succeeded; false (also) when no file was open.
   bool Close();
   bool Failed() const { return m_bFailed; }
+  // The system's error number (errno) of the first failure since Open, 0
+  // when none failed or the system gave none.
+  int Error() const { return m_nError; }
 
   // Bytes as they are.
   void Write(const char* data, size_t size);
@@ -48,11 +55,14 @@ class TextWriter {
  private:
   static constexpr int kNone = -1;
   void Flush();
+  // Marks the writer failed, keeping the first failure's errno.
+  void Fail(int error);
 
   std::FILE* m_pFile = nullptr;
   std::vector<char> m_buffer;
   size_t m_nUsed = 0;
   bool m_bFailed = false;
+  int m_nError = 0;
   int m_last = kNone;  // last byte copied by CopyConvertingLineEnds, or kNone
 };
 

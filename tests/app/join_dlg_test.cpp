@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <atomic>
@@ -192,6 +193,24 @@ TEST_F(JoinDlgTest, AddAndRemoveFollowTheListRules) {
   EXPECT_FALSE(Control<QPushButton>(dlg, 1003)->isEnabled());
 }
 
+TEST_F(JoinDlgTest, AfterRemoveNothingIsSelected) {
+  AddFiles({"/d/B1.99", "/d/B2.99", "/d/B3.99"});
+  auto* list = Control<QListWidget>(dlg, 1000);
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    list->setCurrentRow(row);
+    const int before = list->count();
+    Click(Control<QPushButton>(dlg, 1002));
+    EXPECT_EQ(list->count(), before - 1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(list->currentRow(), -1);
+    // A second press without a new choice removes nothing.
+    Click(Control<QPushButton>(dlg, 1002));
+    EXPECT_EQ(list->count(), before - 1);
+  }
+  EXPECT_EQ(ListTexts(dlg), Strings({"/d/B2.99"}));
+}
+
 TEST_F(JoinDlgTest, TypeRadioAnsweredNoReturnsToTheCurrentType) {
   AddFiles({"/d/B1.99"});
   dlg.answers = {false};
@@ -317,6 +336,41 @@ TEST_F(JoinDlgTest, MessageBoxKeepsItsTextAndShowsTheDetailUnderIt) {
   }
 }
 
+TEST_F(JoinDlgTest, MessageBoxIsWideEnoughForADetailNamingAFile) {
+  const QString path = QStringLiteral("/home/observer/gps/2024/site-north/BSITEB.001");
+  const QString detail = QStringLiteral("The output ") + path + QStringLiteral(" cannot be put in place: Read-only file system");
+  QString longLine;
+  for (int i = 0; i < 12; ++i) longLine += path + QLatin1Char(' ');
+  const struct {
+    QString more;
+    bool oneLine;  // false: wider than the screen
+  } cases[] = {{detail, true}, {longLine, false}};
+  for (const auto& c : cases) {
+    const QString& more = c.more;
+    SCOPED_TRACE(more.toStdString());
+    int boxWidth = 0, labelWidth = 0, lineWidth = 0, screenWidth = 0;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+      ASSERT_NE(label, nullptr);
+      boxWidth = modal->width();
+      labelWidth = label->width();
+      lineWidth = QFontMetrics(label->font()).horizontalAdvance(more);
+      screenWidth = modal->screen()->availableGeometry().width();
+      dialog_test::CloseMessageBox(modal);
+    });
+    dlg.CJoinDlg::ShowMessage(MESSAGE_WARNING, "The output cannot be written", more.toStdString());
+    EXPECT_LE(boxWidth, screenWidth);
+    // Wider than the toolkit's own boxes (half the screen), or the test
+    // shows nothing.
+    EXPECT_GT(lineWidth, screenWidth / 2);
+    if (c.oneLine) {
+      EXPECT_GE(labelWidth, lineWidth) << "box " << boxWidth;  // nothing breaks inside the file name
+    } else {
+      EXPECT_EQ(boxWidth, screenWidth);  // as wide as it can be before it wraps
+    }
+  }
+}
+
 TEST_F(JoinDlgTest, QuestionAnswersYesOrNo) {
   for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
     QString asked;
@@ -340,6 +394,46 @@ void ExpectAboutAndClose(QWidget* modal, bool* seen) {
   for (const QLabel* l : modal->findChildren<QLabel*>()) version = version || l->text() == "Splicer Version 4.0 <3-8-99>";
   EXPECT_TRUE(version);
   Click(Control<QPushButton>(*modal, 1));
+}
+
+TEST_F(JoinDlgTest, AboutDoesNothingWhileAJoinRuns) {
+  AddFiles({"/d/B1.99", "/d/B2.99"});
+  dlg.saves = {"/d/OUT.NEW"};
+  g_release = false;
+  bool checked = false;
+  // Whatever opens is noted and closed, so that a failing test does not hang.
+  bool modalOpened = false, menuOpened = false;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      menuOpened = true;
+      popup->close();
+    }
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      modalOpened = true;
+      modal->reject();
+    }
+  });
+  closer.start();
+  QTimer::singleShot(0, [&] {
+    checked = true;
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, dlg.mapToGlobal(at));
+    QApplication::sendEvent(&dlg, &event);
+    dlg.OnAbout();
+    QTest::qWait(50);
+    g_release = true;
+  });
+  Click(Control<QPushButton>(dlg, 1003));  // returns when the join has ended
+  g_release = true;
+  closer.stop();
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(modalOpened);
+  EXPECT_FALSE(menuOpened);
+  EXPECT_FALSE(Control<QProgressBar>(dlg, 1007)->isVisible());
+  EXPECT_TRUE(Control<QPushButton>(dlg, 1)->isVisible());
 }
 
 TEST_F(JoinDlgTest, AboutOpensFromTheContextMenuAndFromF1) {

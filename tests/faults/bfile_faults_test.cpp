@@ -124,8 +124,9 @@ TEST(BFileFaults, WriteThatFailsPartWayLeavesNothingAndKeepsOldOutputs) {
       {"both outputs fit exactly, E-file the larger", 1,
        [&](const Reference& r) { return std::max(size(r.b), size(r.e)); }, JOIN_DONE},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.edge);
+  // Unnamed staged outputs, and the named ones of file systems without them.
+  for (const Case& c : cases) for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(std::string(c.edge) + (unnamed ? ", unnamed" : ", named"));
     const Reference& reference = references[c.set];
     TempDir dir;
     const std::vector<GenFile> set = WriteSet(dir, 2, kRecords[c.set]);
@@ -136,6 +137,7 @@ TEST(BFileFaults, WriteThatFailsPartWayLeavesNothingAndKeepsOldOutputs) {
 
     JoinRequest request = Request(BPaths(set), Output(dir));
     request.fileSizeLimit = c.limit(reference);
+    request.unnamedStaging = unnamed;
     const JoinOutcome joined = faults::RunJoinInChild(request);
 
     ASSERT_TRUE(joined.ended) << joined.Describe();
@@ -147,7 +149,7 @@ TEST(BFileFaults, WriteThatFailsPartWayLeavesNothingAndKeepsOldOutputs) {
       EXPECT_TRUE(ReadFile(Output(dir)) == reference.b);
       EXPECT_TRUE(ReadFile(OutputE(dir)) == reference.e);
     } else {
-      EXPECT_TRUE(Contains(joined.detail, "failed")) << joined.detail;
+      EXPECT_TRUE(Contains(joined.detail, "cannot be written: File too large")) << joined.detail;
       EXPECT_TRUE(after.ChangesSince(before).empty()) << after.DescribeChangesSince(before);
     }
   }
@@ -161,7 +163,7 @@ TEST(BFileFaults, OutputsThatCannotBeWrittenAreRefusedWithNothingTouched) {
   };
   const Case cases[] = {
       {"output folder does not exist", [](const TempDir& d) { return d.File("missing/BOUT.NEW"); },
-       "BOUT.NEW cannot be created"},
+       "BOUT.NEW cannot be created: No such file or directory."},
       {"output is a folder",
        [](const TempDir& d) {
          fs::create_directory(Output(d));

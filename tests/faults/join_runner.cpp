@@ -1,13 +1,19 @@
 #include "faults/join_runner.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "bfile/bfile_join.h"
+#include "gps/gps_staged.h"
 #include "job/join_job.h"
 #include "rinex/rinex_join.h"
 
@@ -30,13 +36,21 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+std::atomic<bool>* g_cancel = nullptr;
+
+extern "C" void CancelJoin(int) {
+  if (g_cancel != nullptr) g_cancel->store(true);
+}
+
 [[noreturn]] void Child(const JoinRequest& request, int reportFd) {
   std::signal(SIGXFSZ, SIG_IGN);
+  AllowUnnamedStaging(request.unnamedStaging);
   if (request.fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(request.fileSizeLimit), static_cast<rlim_t>(request.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
   }
   alarm(request.watchdogSeconds);  // SIGALRM's default action ends the child
+  if (request.interruptSignal != 0) raise(SIGSTOP);  // SignalWhenWritten runs it from here
   const JoinOutcome outcome = RunJoin(request);
   std::string report = OneLine(outcome.detail);
   for (const std::string& notice : outcome.notices) report += OneLine(notice);
@@ -59,6 +73,13 @@ JoinOutcome RunJoin(const JoinRequest& request) {
   job.m_pFiles = &request.inputs;
   job.m_strOutput = request.output;
   job.m_nMaxGap = request.maxGap;
+  if (request.cancelOnSignals) {
+    g_cancel = &job.CancelFlag();
+    struct sigaction action {};
+    action.sa_handler = CancelJoin;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  }
   job.SetStatus(JOIN_RUNNING);
   job.SetProgress(0.0f);
   outcome.status = job.Start(true);
@@ -87,6 +108,10 @@ JoinOutcome RunJoinInChild(const JoinRequest& request) {
     Child(request, fds[1]);
   }
   close(fds[1]);
+  if (request.interruptSignal != 0) {
+    outcome.interrupted = SignalWhenWritten(pid, request.interruptFolder, request.interruptAfterBytes,
+                                            request.interruptSignal, &outcome.interruptProblem);
+  }
   std::string report;
   char buffer[4096];
   for (;;) {
@@ -118,6 +143,66 @@ JoinOutcome RunJoinInChild(const JoinRequest& request) {
     at = end + 1;
   }
   return outcome;
+}
+
+long long OpenBytesIn(pid_t pid, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  long long bytes = 0;
+  fs::directory_iterator it(fds, ec);
+  if (ec) return -1;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return -1;
+    // An unnamed file reads "<folder>/#<inode> (deleted)".
+    const std::string target = fs::read_symlink(it->path(), ec).string();
+    if (ec || target.compare(0, folder.size() + 1, folder + "/") != 0) continue;
+    struct stat info {};
+    if (stat(it->path().c_str(), &info) == 0) bytes += static_cast<long long>(info.st_size);
+  }
+  return bytes;
+}
+
+namespace {
+
+// Blocks until child pid is stopped or has ended, without waiting for it;
+// true when it has ended.
+bool StoppedOrEnded(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return info.si_code != CLD_STOPPED && info.si_code != CLD_TRAPPED;
+}
+
+}  // namespace
+
+bool SignalWhenWritten(pid_t pid, const std::string& folder, long long afterBytes, int signal,
+                       std::string* problem) {
+  // The child runs in slices of about this long; between them it is stopped
+  // and its files are looked at, so that the signal comes at the point asked
+  // for however fast the join and however busy the machine.
+  const auto slice = std::chrono::microseconds(200);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  long long seen = 0;
+  bool ended = StoppedOrEnded(pid);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    const long long bytes = OpenBytesIn(pid, folder);
+    if (bytes > seen) seen = bytes;
+    if (bytes >= afterBytes) {
+      const bool sent = kill(pid, signal) == 0;
+      kill(pid, SIGCONT);
+      return sent;
+    }
+    kill(pid, SIGCONT);
+    std::this_thread::sleep_for(slice);
+    kill(pid, SIGSTOP);
+    ended = StoppedOrEnded(pid);
+  }
+  if (!ended) kill(pid, SIGCONT);
+  *problem = std::string(ended ? "the join ended before its outputs held " : "the outputs never held ") +
+             std::to_string(afterBytes) + " bytes (" + std::to_string(seen) + " seen)";
+  return false;
 }
 
 }  // namespace faults

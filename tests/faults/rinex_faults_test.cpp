@@ -142,8 +142,9 @@ TEST(RinexFaults, WriteThatFailsPartWayLeavesNothingAndKeepsOldOutputs) {
       {"both outputs fit exactly, navigation the larger", 1,
        [](const Reference& r) { return static_cast<long long>(std::max(r.obsSize, r.navSize)); }, JOIN_DONE},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.edge);
+  // Unnamed staged outputs, and the named ones of file systems without them.
+  for (const Case& c : cases) for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(std::string(c.edge) + (unnamed ? ", unnamed" : ", named"));
     const Reference& reference = references[c.set];
     TempDir dir;
     const RinexSet set = WriteSet(dir, 2, kEpochs[c.set], kPadding[c.set]);
@@ -154,6 +155,7 @@ TEST(RinexFaults, WriteThatFailsPartWayLeavesNothingAndKeepsOldOutputs) {
 
     JoinRequest request = Request(set.obs, Output(dir));
     request.fileSizeLimit = c.limit(reference);
+    request.unnamedStaging = unnamed;
     const JoinOutcome joined = faults::RunJoinInChild(request);
 
     ASSERT_TRUE(joined.ended) << joined.Describe();
@@ -165,7 +167,7 @@ TEST(RinexFaults, WriteThatFailsPartWayLeavesNothingAndKeepsOldOutputs) {
       EXPECT_EQ(DataLines(ReadFile(Output(dir))), reference.data);
       EXPECT_TRUE(ReadFile(OutputNav(dir)) == reference.nav);
     } else {
-      EXPECT_TRUE(Contains(joined.detail, "cannot be written")) << joined.detail;
+      EXPECT_TRUE(Contains(joined.detail, "cannot be written: File too large")) << joined.detail;
       EXPECT_TRUE(after.ChangesSince(before).empty()) << after.DescribeChangesSince(before);
     }
   }
@@ -179,7 +181,7 @@ TEST(RinexFaults, OutputsThatCannotBeWrittenAreRefusedWithNothingTouched) {
   };
   const Case cases[] = {
       {"output folder does not exist", [](const TempDir& d) { return d.File("missing/joined.NUO"); },
-       "cannot be created"},
+       "joined.NUO cannot be created: No such file or directory"},
       {"output is a folder",
        [](const TempDir& d) {
          fs::create_directory(d.File("joined.NUO"));

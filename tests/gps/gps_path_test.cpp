@@ -14,19 +14,8 @@
 
 namespace {
 
-using testing_support::FileExists;
-using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-size_t EntriesIn(const std::string& folder) {
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    static_cast<void>(entry);
-    ++count;
-  }
-  return count;
-}
 
 TEST(GPSPathNames, FileNameOffsetAfterEitherSeparator) {
   struct Case { const char* path; size_t offset; };
@@ -115,106 +104,6 @@ TEST(GPSPathKind, OnlyRegularFilesAndMissingPathsCanBeDataFiles) {
   cases.push_back({"/dev/null", "is not a regular file"});
 #endif
   for (const Case& c : cases) EXPECT_EQ(NotARegularFile(c.path), c.kind) << c.path;
-}
-
-TEST(GPSPathStaged, CommitReplacesTarget) {
-  TempDir dir;
-  const std::string target = dir.File("out.b");
-  WriteFile(target, "old contents");
-  {
-    StagedPath staged(target);
-    EXPECT_EQ(staged.Target(), target);
-    EXPECT_FALSE(FileExists(staged.TempPath()));
-    EXPECT_EQ(FileNameOffset(staged.TempPath()), FileNameOffset(target));
-    EXPECT_EQ(staged.TempPath().substr(0, FileNameOffset(target)), target.substr(0, FileNameOffset(target)));
-    WriteFile(staged.TempPath(), "new");
-    EXPECT_EQ(ReadFile(target), "old contents");
-    EXPECT_TRUE(staged.Commit());
-  }
-  EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
-}
-
-TEST(GPSPathStaged, WithoutCommitNothingIsLeftAndTargetIsKept) {
-  TempDir dir;
-  const std::string target = dir.File("out.b");
-  WriteFile(target, "old");
-  {
-    StagedPath staged(target);
-    WriteFile(staged.TempPath(), "partial");
-  }
-  EXPECT_EQ(ReadFile(target), "old");
-  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
-
-  StagedPath discarded(dir.File("fresh.b"));
-  WriteFile(discarded.TempPath(), "partial");
-  discarded.Discard();
-  EXPECT_FALSE(FileExists(discarded.TempPath()));
-  EXPECT_FALSE(FileExists(dir.File("fresh.b")));
-}
-
-TEST(GPSPathStaged, CommitWithoutTemporaryFileFails) {
-  TempDir dir;
-  StagedPath staged(dir.File("never.b"));
-  EXPECT_FALSE(staged.Commit());
-  EXPECT_FALSE(FileExists(dir.File("never.b")));
-}
-
-TEST(GPSPathStaged, PairIsPutInPlaceTogetherOrNotAtAll) {
-  // The second target cannot be replaced when a folder holding a file has
-  // its name.
-  struct Case {
-    const char* name;
-    bool firstExisted;
-    bool secondFails;
-    bool firstTempMissing;
-    int result;
-  } cases[] = {
-      {"both replaced", true, false, false, 0},
-      {"both created", false, false, false, 0},
-      {"first cannot be put in place", true, false, true, 1},
-      {"second fails, first restored", true, true, false, 2},
-      {"second fails, new first removed", false, true, false, 2},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    const std::string first = dir.File("out.b"), second = dir.File("Eout.b");
-    if (c.firstExisted) WriteFile(first, "old first");
-    if (c.secondFails) {
-      std::filesystem::create_directory(second);
-      WriteFile(second + "/keep", "x");
-    } else {
-      WriteFile(second, "old second");
-    }
-    {
-      StagedPath stageFirst(first), stageSecond(second);
-      if (!c.firstTempMissing) WriteFile(stageFirst.TempPath(), "new first");
-      WriteFile(stageSecond.TempPath(), "new second");
-      EXPECT_EQ(CommitPair(stageFirst, stageSecond), c.result) << c.name;
-    }
-    if (c.result == 0) {
-      EXPECT_EQ(ReadFile(first), "new first") << c.name;
-      EXPECT_EQ(ReadFile(second), "new second") << c.name;
-    } else if (c.firstExisted) {
-      EXPECT_EQ(ReadFile(first), "old first") << c.name;
-    } else {
-      EXPECT_FALSE(FileExists(first)) << c.name;
-    }
-    if (c.secondFails) {
-      EXPECT_EQ(ReadFile(second + "/keep"), "x") << c.name;
-    } else if (c.result != 0) {
-      EXPECT_EQ(ReadFile(second), "old second") << c.name;
-    }
-    // No temporary file and no kept copy is left beside the targets.
-    EXPECT_EQ(EntriesIn(dir.Path()), (c.firstExisted || c.result == 0 ? 1u : 0u) + 1u) << c.name;
-  }
-}
-
-TEST(GPSPathStaged, TwoStagesOfOneTargetDoNotCollide) {
-  TempDir dir;
-  const StagedPath first(dir.File("out.b"));
-  const StagedPath second(dir.File("out.b"));
-  EXPECT_NE(first.TempPath(), second.TempPath());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "job/join_job.h"
-#include "rinex/join_progress.h"
+#include "job/join_progress.h"
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"
 #include "support/test_files.h"

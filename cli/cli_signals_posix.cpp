@@ -1,0 +1,49 @@
+// The cancel signals on POSIX systems: the handler only stores into
+// lock-free atomics, which is all a handler may safely do.
+#include <signal.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "cli/cli_signals.h"
+
+namespace {
+
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+
+std::atomic<bool>* g_cancel = nullptr;
+volatile std::sig_atomic_t g_caught = 0;
+struct sigaction g_previous[kSignalCount];
+
+extern "C" void OnCancelSignal(int signal) {
+  if (g_caught == 0) g_caught = signal;
+  if (g_cancel != nullptr) g_cancel->store(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+CancelSignals::CancelSignals(ThreadJob& job) {
+  g_caught = 0;
+  g_cancel = &job.CancelFlag();
+  struct sigaction action {};
+  action.sa_handler = OnCancelSignal;
+  // One signal at a time; the others wait until the handler has returned.
+  sigemptyset(&action.sa_mask);
+  for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+}
+
+CancelSignals::~CancelSignals() {
+  // After a cancel the program is on its way out with the signal's status:
+  // more signals are ignored rather than ending it with another.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool cancelled = g_caught != 0;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], cancelled ? &ignore : &g_previous[i], nullptr);
+  g_cancel = nullptr;
+}
+
+int CancelSignals::Caught() const { return static_cast<int>(g_caught); }
