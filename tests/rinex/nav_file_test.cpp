@@ -15,6 +15,7 @@
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"
 #include "support/test_files.h"
+#include "tools/gen_sets.h"
 #include "tools/rinex_gen.h"
 
 namespace {
@@ -22,6 +23,8 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
@@ -374,6 +377,37 @@ TEST_F(NavFileTest, RealNavigationFilesCutIntoOverlappingPiecesJoinBackWhole) {
     }
     EXPECT_TRUE(m_notices.empty()) << source;
   }
+}
+
+TEST_F(NavFileTest, GeneratedHourlyRinex3SetJoinsItsMixedNavigationFilesOnce) {
+  RinexSetOptions set;
+  set.version = 3.04;
+  set.files = 3;
+  set.epochsPerFile = 40;  // 20 minutes at 30 s: GPS records repeat, Galileo ones follow each other
+  set.interval = 30.0;
+  std::vector<std::string> inputs;
+  std::string error;
+  ASSERT_TRUE(WriteRinexSet(m_dir.Path(), set, &inputs, &error)) << error;
+  ASSERT_EQ(inputs.size(), 3u);
+  EXPECT_EQ(inputs[1], m_dir.File("SITE00ZZZ_R_20241270020_20M_30S_MO.rnx"));
+  const std::string output = m_dir.File(FileNameOf(DefaultOutputName(inputs, true)));
+  EXPECT_EQ(output, m_dir.File("SITE00ZZZ_R_20241270000_01H_30S_MO.rnx"));
+  const PlannedJoin join = JoinPlanned(inputs, output);
+  ASSERT_EQ(join.plans.size(), 1u);
+  EXPECT_EQ(join.plans[0].output, m_dir.File("SITE00ZZZ_R_20241270000_01H_MN.rnx"));
+  EXPECT_TRUE(join.notices.empty());
+  // Every record once: the files' record first lines, without repeats.
+  std::vector<std::string> expected;
+  for (const std::string& input : inputs) {
+    for (const NavCompanion& nav : NavCompanionFinder().Find(input))
+      for (const std::string& line : DataLines(ReadFile(nav.path)))
+        if (line[0] != ' ' && std::find(expected.begin(), expected.end(), line) == expected.end()) expected.push_back(line);
+  }
+  std::vector<std::string> firsts;
+  for (const std::string& line : DataLines(join.outputs[0]))
+    if (line[0] != ' ') firsts.push_back(line);
+  EXPECT_EQ(firsts, expected);
+  EXPECT_GT(expected.size(), 40u);  // more than one file's worth: the Galileo records of each file
 }
 
 }  // namespace
