@@ -22,7 +22,15 @@ constexpr uint64_t kReportEvery = uint64_t{256} << 10;
 // Up to this many missing navigation files get a notice each; more share one.
 constexpr size_t kMissingListedOneByOne = 5;
 
-enum FileOutcome { FILE_COPIED, FILE_EMPTY, FILE_NO_HEADER_END, FILE_NOT_NAVIGATION, FILE_OTHER_VERSION, FILE_READ_ERROR, FILE_WRITE_ERROR };
+enum FileOutcome {
+  FILE_COPIED,
+  FILE_EMPTY,
+  FILE_NO_HEADER_END,
+  FILE_NOT_NAVIGATION,
+  FILE_OTHER_VERSION,
+  FILE_READ_ERROR,
+  FILE_WRITE_ERROR
+};
 
 // The join of one kind's navigation files into one output, file by file.
 class NavJoin {
@@ -109,7 +117,8 @@ FileOutcome NavJoin::CopyFile(NavVersionLine& version) {
         Write(piece.text, piece.length);
         if (piece.newline) WriteLineEnd();
       }
-      headerEndSeen = headerEndSeen || std::string_view(piece.text, piece.length).find(kHeaderEnd) != std::string_view::npos;
+      headerEndSeen =
+          headerEndSeen || std::string_view(piece.text, piece.length).find(kHeaderEnd) != std::string_view::npos;
       inHeader = !(headerEndSeen && piece.newline);
     } else {
       if (lineStart && StartsNavRecord(syntax, piece.text, piece.length)) {
@@ -187,8 +196,8 @@ std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs,
   return plans;
 }
 
-bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader,
-                  JoinProgress& progress, std::vector<std::string>& notices, std::string& error) {
+bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader, JoinProgress& progress,
+                  std::vector<std::string>& notices, std::string& error) {
   NavJoin join(out, reader, progress);
   std::vector<std::string> missing;  // one notice each, or one for them all
   std::vector<std::string> missingNames;

@@ -76,7 +76,7 @@ std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs,
 // Returns false on a read error of a navigation file or a failed write to
 // out, with error saying which; out is then incomplete.
 // reader: a closed reader to use; it is closed again on return.
-bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader,
-                  JoinProgress& progress, std::vector<std::string>& notices, std::string& error);
+bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader, JoinProgress& progress,
+                  std::vector<std::string>& notices, std::string& error);
 
 #endif  // SPLICER_RINEX_NAV_FILE_H

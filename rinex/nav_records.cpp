@@ -11,8 +11,8 @@ namespace {
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 constexpr std::string_view kVersionLabel = "RINEX VERSION / TYPE";
-constexpr size_t kTypeColumn = 20;     // column 21
-constexpr size_t kVersionWidth = 9;    // columns 1-9
+constexpr size_t kTypeColumn = 20;   // column 21
+constexpr size_t kVersionWidth = 9;  // columns 1-9
 
 // SipHash-2-4 (Aumasson and Bernstein), 64- or 128-bit output.
 class SipHash {
@@ -113,7 +113,9 @@ bool StartsNavRecord(NavSyntax syntax, const char* text, size_t length) {
   }
 }
 
-Digest128 SipHash128(const uint64_t key[2], const char* data, size_t size) { return SipHash(key, true).Run(data, size); }
+Digest128 SipHash128(const uint64_t key[2], const char* data, size_t size) {
+  return SipHash(key, true).Run(data, size);
+}
 
 uint64_t SipHash64(const uint64_t key[2], const char* data, size_t size) {
   return SipHash(key, false).Run(data, size).low;

@@ -19,8 +19,8 @@ struct KindNames {
 };
 
 constexpr KindNames kKinds[NAV_KIND_COUNT] = {
-    {"GPS", 'G', "N"},     {"GLONASS", 'R', "G"}, {"Galileo", 'E', "L"}, {"BeiDou", 'C', "CF"},
-    {"QZSS", 'J', "Q"},    {"IRNSS", 'I', "I"},   {"SBAS", 'S', "H"},    {"mixed", 'M', "P"},
+    {"GPS", 'G', "N"},  {"GLONASS", 'R', "G"}, {"Galileo", 'E', "L"}, {"BeiDou", 'C', "CF"},
+    {"QZSS", 'J', "Q"}, {"IRNSS", 'I', "I"},   {"SBAS", 'S', "H"},    {"mixed", 'M', "P"},
 };
 
 constexpr const char* kCompressionSuffixes[] = {".gz", ".z", ".bz2"};
@@ -196,10 +196,14 @@ int PeriodMinutes(const std::string& period) {
   if (!IsUnitField(period, "MHDY")) return -1;
   const int value = Number(period, 0, 2);
   switch (Upper(period[2])) {
-    case 'M': return value;
-    case 'H': return value * 60;
-    case 'D': return value * 1440;
-    default: return value * 525600;
+    case 'M':
+      return value;
+    case 'H':
+      return value * 60;
+    case 'D':
+      return value * 1440;
+    default:
+      return value * 525600;
   }
 }
 

@@ -20,7 +20,17 @@
 #include <vector>
 
 // The kinds of navigation file, one joined output each.
-enum NavKind { NAV_GPS, NAV_GLONASS, NAV_GALILEO, NAV_BEIDOU, NAV_QZSS, NAV_IRNSS, NAV_SBAS, NAV_MIXED, NAV_KIND_COUNT };
+enum NavKind {
+  NAV_GPS,
+  NAV_GLONASS,
+  NAV_GALILEO,
+  NAV_BEIDOU,
+  NAV_QZSS,
+  NAV_IRNSS,
+  NAV_SBAS,
+  NAV_MIXED,
+  NAV_KIND_COUNT
+};
 
 // "GPS", "GLONASS", ..., "mixed", for messages.
 const char* NavKindName(NavKind kind);
@@ -31,16 +41,16 @@ std::string CompressionSuffix(const std::string& path);
 
 // A long name taken apart. The text fields keep the letter case written.
 struct RinexLongName {
-  std::string station;    // SSSSMRCCC, 9 characters
-  std::string source;     // S, 1 character
+  std::string station;  // SSSSMRCCC, 9 characters
+  std::string source;   // S, 1 character
   int year = 0;
-  int dayOfYear = 0;      // 1 to 366
+  int dayOfYear = 0;  // 1 to 366
   int hour = 0;
   int minute = 0;
-  std::string period;     // PPP ("01H")
-  std::string frequency;  // FFF ("30S"); "" in a navigation name
-  std::string content;    // TT ("MO", "MN", "GN")
-  std::string extension;  // ".rnx" or ".crx"
+  std::string period;       // PPP ("01H")
+  std::string frequency;    // FFF ("30S"); "" in a navigation name
+  std::string content;      // TT ("MO", "MN", "GN")
+  std::string extension;    // ".rnx" or ".crx"
   std::string compression;  // CompressionSuffix, or ""
 };
 

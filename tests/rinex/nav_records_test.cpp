@@ -74,7 +74,8 @@ TEST(NavRecordsTest, RecordSetTellsNewRecordsFromRepeatedOnes) {
   RecordSet set;
   std::vector<std::string> records;
   // Many records that differ in one character, to make the set grow.
-  for (int i = 0; i < 5000; ++i) records.push_back("G" + std::to_string(i % 32) + " 2024 05 06 " + std::to_string(i) + "\r\n");
+  for (int i = 0; i < 5000; ++i)
+    records.push_back("G" + std::to_string(i % 32) + " 2024 05 06 " + std::to_string(i) + "\r\n");
   for (const std::string& r : records) EXPECT_TRUE(set.Insert(r)) << r;
   for (const std::string& r : records) EXPECT_FALSE(set.Insert(r)) << r;
   EXPECT_EQ(set.Size(), records.size());

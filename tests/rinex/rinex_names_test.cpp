@@ -13,9 +13,9 @@ using Strings = std::vector<std::string>;
 
 TEST(RinexNamesTest, CompressionSuffixIsOnlyTheLastOneOfThree) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"site0920.05o.Z", ".Z"},     {"site0920.05o.z", ".z"},     {"X_MO.rnx.gz", ".gz"},
-      {"X_MO.crx.GZ", ".GZ"},       {"x.05n.bz2", ".bz2"},        {"site0920.05o", ""},
-      {"data.gz/site.05o", ""},     {"/d/.gz", ""},               {"x.tgz", ""},
+      {"site0920.05o.Z", ".Z"}, {"site0920.05o.z", ".z"}, {"X_MO.rnx.gz", ".gz"},
+      {"X_MO.crx.GZ", ".GZ"},   {"x.05n.bz2", ".bz2"},    {"site0920.05o", ""},
+      {"data.gz/site.05o", ""}, {"/d/.gz", ""},           {"x.tgz", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CompressionSuffix(c.first), c.second) << c.first;
 }
@@ -44,18 +44,18 @@ TEST(RinexNamesTest, LongNamesAreTakenApartAndRebuilt) {
   EXPECT_EQ(name.content, "EN");
 
   for (const char* notLong : {"site0920.05o", "ACOR00ESP_R_20213550000_01D_30S_MO.obs",
-                              "ACOR00ES_R_20213550000_01D_30S_MO.rnx",    // 8-character station
-                              "ACOR00ESP_R_2021355000_01D_30S_MO.rnx",    // 10-digit start
-                              "ACOR00ESP_R_20213670000_01D_30S_MO.rnx",   // day 367
-                              "ACOR00ESP_R_20213550000_01X_30S_MO.rnx",   // unit X
+                              "ACOR00ES_R_20213550000_01D_30S_MO.rnx",   // 8-character station
+                              "ACOR00ESP_R_2021355000_01D_30S_MO.rnx",   // 10-digit start
+                              "ACOR00ESP_R_20213670000_01D_30S_MO.rnx",  // day 367
+                              "ACOR00ESP_R_20213550000_01X_30S_MO.rnx",  // unit X
                               "ACOR00ESP_R_20213550000_01D_30S_MO_X.rnx"})
     EXPECT_FALSE(ParseLongName(notLong, name)) << notLong;
 }
 
 TEST(RinexNamesTest, PeriodIsTheLargestUnitTheSpanFillsExactly) {
   const std::vector<std::pair<long long, const char*>> cases = {
-      {15, "15M"},   {60, "01H"},    {90, "90M"},    {1440, "01D"},  {2880, "02D"},   {180, "03H"},
-      {150, "03H"},  // neither whole hours nor 99 minutes: the hours that cover it
+      {15, "15M"},   {60, "01H"},         {90, "90M"},  {1440, "01D"},
+      {2880, "02D"}, {180, "03H"},        {150, "03H"},  // neither whole hours nor 99 minutes: the hours that cover it
       {1500, "25H"}, {100 * 1440, "01Y"}, {0, "01M"},
   };
   for (const auto& c : cases) EXPECT_EQ(PeriodField(c.first), c.second) << c.first;
@@ -86,10 +86,9 @@ TEST(RinexNamesTest, CompanionNamesFollowTheObservationNamesScheme) {
                      "Galileo /d/SITE00CCC_R_20241270000_01H_EN.rnx", "BeiDou /d/SITE00CCC_R_20241270000_01H_CN.rnx",
                      "QZSS /d/SITE00CCC_R_20241270000_01H_JN.rnx", "IRNSS /d/SITE00CCC_R_20241270000_01H_IN.rnx",
                      "SBAS /d/SITE00CCC_R_20241270000_01H_SN.rnx", "mixed /d/SITE00CCC_R_20241270000_01H_MN.rnx"}));
-  EXPECT_EQ(paths("site0920.05o.Z"),
-            (Strings{"GPS site0920.05n", "GLONASS site0920.05g", "Galileo site0920.05l", "BeiDou site0920.05c",
-                     "BeiDou site0920.05f", "QZSS site0920.05q", "IRNSS site0920.05i", "SBAS site0920.05h",
-                     "mixed site0920.05p"}));
+  EXPECT_EQ(paths("site0920.05o.Z"), (Strings{"GPS site0920.05n", "GLONASS site0920.05g", "Galileo site0920.05l",
+                                              "BeiDou site0920.05c", "BeiDou site0920.05f", "QZSS site0920.05q",
+                                              "IRNSS site0920.05i", "SBAS site0920.05h", "mixed site0920.05p"}));
   EXPECT_EQ(paths("VLNS0010.22D")[1], "GLONASS VLNS0010.22G");  // compact RINEX, upper case
   EXPECT_EQ(paths("/d/site.obs"), Strings{"GPS /d/site.nav"});
   EXPECT_EQ(paths("joined.NUO"), Strings{"GPS joined.NUN"});
@@ -143,8 +142,8 @@ TEST(RinexNamesTest, CompanionsAreFoundWhateverTheirCaseAndCompression) {
       out.push_back(std::string(NavKindName(c.kind)) + " " + c.path.substr(dir.Path().size() + 1));
     return out;
   };
-  EXPECT_EQ(found("site0920.05o.gz"), (Strings{"GPS site0920.05N", "GLONASS site0920.05g.Z",
-                                               "Galileo SITE0920.05L.GZ", "BeiDou site0920.05f.bz2"}));
+  EXPECT_EQ(found("site0920.05o.gz"), (Strings{"GPS site0920.05N", "GLONASS site0920.05g.Z", "Galileo SITE0920.05L.GZ",
+                                               "BeiDou site0920.05f.bz2"}));
   EXPECT_EQ(found("SITE00CCC_R_20241270000_01H_30S_MO.crx"),
             (Strings{"GPS site00ccc_r_20241270000_01h_gn.rnx.gz",
                      "Galileo SITE00CCC_R_20241270000_01H_EN.rnx",  // the plain file before the compressed one
