@@ -7,8 +7,8 @@
 // must not depend on the sizes of the read and write buffers, must end every
 // line with CR LF, must never fail on readable files, and must start with
 // the first file that is not empty with only its line ends changed when
-// that file has no version line (such files are copied whole, as they
-// stand).
+// that file has no version line and is not left out with a notice (such
+// files are copied whole, as they stand).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -79,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An empty first file supplies no header: the second is then copied whole.
   const std::string& firstFile = files.first.empty() ? files.second : files.first;
   const std::string firstPiece = firstFile.substr(0, std::min(firstFile.find('\n'), size_t{99}));
-  if (firstPiece.find("RINEX VERSION / TYPE") == std::string::npos) {
+  const std::string firstName = files.first.empty() ? "b.05n" : "a.05n";
+  bool named = false;  // a notice says why the file was left out (a compressed one)
+  for (const std::string& notice : large.notices) named = named || notice.compare(0, firstName.size(), firstName) == 0;
+  if (firstPiece.find("RINEX VERSION / TYPE") == std::string::npos && !named) {
     const std::string first = WithCrLf(firstFile);
     fuzz::Check(large.output.compare(0, first.size(), first) == 0,
                 "the output starts with the whole first file that is not empty");

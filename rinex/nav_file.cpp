@@ -12,6 +12,15 @@ namespace {
 
 std::string FileNameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }
 
+// True when text (a file's first bytes) starts as a gzip, compress (.Z) or
+// bzip2 stream does: such a file reaches the join undecoded only where the
+// reader does not decompress it.
+bool LooksCompressed(const char* text, size_t length) {
+  const std::string_view start(text, length);
+  return start.substr(0, 2) == "\x1f\x8b" || start.substr(0, 2) == "\x1f\x9d" ||
+         (start.substr(0, 3) == "BZh" && length > 3 && text[3] >= '1' && text[3] <= '9');
+}
+
 constexpr std::string_view kHeaderEnd = "END OF HEADER";
 constexpr std::string_view kLineEnd = "\r\n";
 // Records longer than this are copied without being compared: memory stays
@@ -27,6 +36,7 @@ enum FileOutcome {
   FILE_EMPTY,
   FILE_NO_HEADER_END,
   FILE_NOT_NAVIGATION,
+  FILE_COMPRESSED,
   FILE_OTHER_VERSION,
   FILE_READ_ERROR,
   FILE_WRITE_ERROR
@@ -96,6 +106,7 @@ FileOutcome NavJoin::CopyFile(NavVersionLine& version) {
   m_nReported = 0;
   TextPiece piece;
   if (!m_reader.ReadPiece(piece)) return m_reader.Failed() ? FILE_READ_ERROR : FILE_EMPTY;
+  if (LooksCompressed(piece.text, piece.length)) return FILE_COMPRESSED;
   version = ParseNavVersionLine(piece.text, piece.length);
   if (version.NotNavigation()) return FILE_NOT_NAVIGATION;
   const NavSyntax syntax = version.syntax;
@@ -225,6 +236,9 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
       case FILE_NOT_NAVIGATION:
         notices.push_back(name + " is not a navigation file (type " + std::string(1, version.type) +
                           " in its first line): none of its records were copied");
+        break;
+      case FILE_COMPRESSED:
+        notices.push_back(name + " is compressed and cannot be read as it is: none of its records were copied");
         break;
       case FILE_OTHER_VERSION:
         notices.push_back(name + " is " + VersionText(version) + " navigation data, the joined navigation file " +

@@ -66,9 +66,10 @@ std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs,
 //   byte are all kept. A record of more than 64 KiB is copied without being
 //   compared, and a file without a version line of RINEX 2, 3 or 4 is
 //   copied line by line without comparison.
-// - A file whose first line names a type other than navigation data, or
-//   whose RINEX version (2, 3 or 4) differs from the version of the file
-//   that gave the header, adds a notice and none of its lines are copied.
+// - A file whose first line names a type other than navigation data, whose
+//   RINEX version (2, 3 or 4) differs from the version of the file that
+//   gave the header, or that reaches the join still compressed (gzip, .Z or
+//   bzip2 bytes), adds a notice and none of its lines are copied.
 // - Navigation files that are missing, cannot be opened or are not regular
 //   files add notices (one line each for up to five, one line naming the
 //   first five and the count for more, one line only when none was found at

@@ -275,12 +275,15 @@ TEST_F(NavFileTest, FilesOfAnotherVersionOrTypeAreLeftOutWithANotice) {
   WriteFile(m_dir.File("c.05n"), Label("     2.11           M", "RINEX VERSION / TYPE") + Label("", "END OF HEADER") +
                                      " 05  4  2  0  0  0 1013.2\n");
   WriteFile(m_dir.File("d.05n"), m_navs[1]);
-  const std::string joined = Join({"a.05o", "b.05o", "c.05o", "d.05o"});
+  // A compressed file, as long as the reader does not decompress it.
+  WriteFile(m_dir.File("e.05n.gz"), std::string("\x1f\x8b\x08\x00", 4) + "compressed bytes\n");
+  const std::string joined = Join({"a.05o", "b.05o", "c.05o", "d.05o", "e.05o"});
   EXPECT_EQ(joined, AllLinesCrLf(m_navs[0]) + CrLf(DataLines(m_navs[1])));
   EXPECT_EQ(m_notices,
             (std::vector<std::string>{
                 "b.05n is RINEX 3.04 navigation data, the joined navigation file RINEX 2.11: none of its records were copied",
-                "c.05n is not a navigation file (type M in its first line): none of its records were copied"}));
+                "c.05n is not a navigation file (type M in its first line): none of its records were copied",
+                "e.05n.gz is compressed and cannot be read as it is: none of its records were copied"}));
 }
 
 TEST_F(NavFileTest, EachKindIsJoinedIntoItsOwnOutputWithTheHeaderOfItsEarliestFile) {
