@@ -1,7 +1,7 @@
 // RINEX file names: compression suffixes, the long names of RINEX 3/4, the
 // short names of RINEX 2/3, the navigation files that go with an observation
 // file, and the default name of a joined output. Only the text of paths is
-// handled here; NavCompanionFinder alone looks at folders.
+// handled here; FolderListing and NavCompanionFinder alone look at folders.
 //
 // Names recognised (letter case free everywhere, folders "\" or "/"):
 // - compression suffix: ".gz", ".Z", ".bz2" at the very end;
@@ -146,7 +146,8 @@ class NavCompanionFinder {
   FolderListing m_listing;
 };
 
-// The default output of a join of inputs (in the order listed; not empty).
+// The default output of a join of inputs (in the order listed; none gives
+// ".NUO" or ".NEW").
 // RINEX: when every input has a long name, the name of the one starting
 // earliest with its period set to the span from that start to the latest
 // end (a name's start plus its period), extension ".rnx" and no
