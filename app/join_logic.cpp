@@ -8,6 +8,7 @@
 #include "gps/gps_path.h"
 #include "job/join_messages.h"
 #include "job/join_status.h"
+#include "rinex/rinex_names.h"
 
 namespace {
 
@@ -83,10 +84,8 @@ void JoinLogic::OnFileType(int fileType) {
   m_job.m_bRinex = fileType == IDC_RINEX;
 }
 
-std::string JoinLogic::DefaultOutputName(const std::string& firstEntry, int fileType) {
-  const size_t dot = firstEntry.rfind('.');
-  const std::string stem = dot == std::string::npos ? std::string() : firstEntry.substr(0, dot);
-  return stem + (fileType == IDC_RINEX ? ".NUO" : ".NEW");
+std::string JoinLogic::DefaultOutputName(const std::vector<std::string>& entries, int fileType) {
+  return ::DefaultOutputName(entries, fileType == IDC_RINEX);
 }
 
 void JoinLogic::OnJoin() {
@@ -96,15 +95,14 @@ void JoinLogic::OnJoin() {
     m_ui.ShowMessage(MESSAGE_WARNING, kMsgFewerThanTwo, std::string());
     return;
   }
-  std::string output;
-  if (!m_ui.SaveFile(DefaultOutputName(m_ui.GetListText(0), m_nFileType), &output)) return;
-
   // The inputs stay in this list, which the job points to, until the worker
   // has set its status. An existing output is not deleted: the workers
   // replace it only when the join succeeds.
   std::vector<std::string> files;
   files.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) files.push_back(m_ui.GetListText(i));
+  std::string output;
+  if (!m_ui.SaveFile(DefaultOutputName(files, m_nFileType), &output)) return;
 
   const std::string conflict = FindOutputConflict(output, files, m_job.m_bRinex != 0);
   if (!conflict.empty()) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/join_ui.h"
 #include "app/resource.h"
@@ -50,9 +51,11 @@ class JoinLogic {
   // while no join runs.
   const JoinJob& GetJob() const { return m_job; }
 
-  // The output name proposed for a first entry: the entry cut before its last
-  // "." ("" when it has none), then ".NEW" for B-files or ".NUO" for RINEX.
-  static std::string DefaultOutputName(const std::string& firstEntry, int fileType);
+  // The output name proposed for the list's entries (see DefaultOutputName
+  // in rinex/rinex_names.h): for B-files the first entry cut before its last
+  // "." ("" when it has none), then ".NEW"; for RINEX ".NUO" in place of
+  // ".NEW", or for long names the earliest name with the span's period.
+  static std::string DefaultOutputName(const std::vector<std::string>& entries, int fileType);
 
   // Pause between two polls of a running job, milliseconds.
   static constexpr int kPollMilliseconds = 30;

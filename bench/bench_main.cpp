@@ -284,6 +284,33 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A RINEX 3 day of hourly multi-GNSS files. A first join tells whether
+  // splicer-cli takes RINEX 3 observation files; while it refuses them the
+  // row is left out with a note saying so.
+  std::string rinex3Note;
+  {
+    RinexSetOptions r3;  // 24 hourly files at 1 s: G R E C, 10 satellites and 4 signals each
+    r3.version = 3.04;
+    Set set;
+    set.name = "RINEX 3, G R E C x 10 satellites x 4 signals";
+    set.folder = cache + "/rinex3-day";
+    set.output = cache + "/joined3.24o";
+    if (!EnsureSet(set, true, r3, bday)) return 1;
+    RemoveOutputs(set.output);
+    const RunResult probe = RunProgram(SplicerArgs(cli, set));
+    if (!probe.ok) {
+      rinex3Note = "RINEX 3 day (" + std::to_string(set.inputs.size()) +
+                   " hourly files): not measured, splicer-cli does not join the set (exit status " +
+                   std::to_string(probe.exitStatus) + "); RINEX 3 observation files are not accepted yet.";
+      std::fprintf(stderr, "splicer-bench: %s\n", rinex3Note.c_str());
+    } else {
+      Row row;
+      if (!Compare(cli, set, runs, 2.5, row)) return 1;
+      rows.push_back(row);
+    }
+    RemoveOutputs(set.output);
+  }
+
   // Memory must not grow with the input: a 10 MB and a 1 GB join of each kind.
   struct Sized {
     const char* name;
@@ -367,6 +394,7 @@ int main(int argc, char** argv) {
   } else {
     table << "\n" << dialogNote << "\n";
   }
+  if (!rinex3Note.empty()) table << "\n" << rinex3Note << "\n";
   std::string verdict = all ? "All targets met." : "Some targets NOT met.";
   std::printf("%s\n%s\n", table.str().c_str(), verdict.c_str());
 

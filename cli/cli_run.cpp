@@ -16,6 +16,7 @@
 #include "job/join_status.h"
 #include "rinex/nav_file.h"
 #include "rinex/rinex_join.h"
+#include "rinex/rinex_names.h"
 
 namespace fs = std::filesystem;
 
@@ -94,12 +95,6 @@ FileKind DetectKind(const std::string& path) {
   return FileKind::kAuto;
 }
 
-std::string DefaultOutputName(const std::string& firstInput, bool rinex) {
-  size_t dot = firstInput.rfind('.');
-  std::string base = dot == std::string::npos ? std::string() : firstInput.substr(0, dot);
-  return base + (rinex ? ".NUO" : ".NEW");
-}
-
 int RunJoin(const CliOptions& options) {
   // Inputs in the order given; a repeated path (ignoring case) is dropped.
   std::vector<std::string> files;
@@ -123,7 +118,7 @@ int RunJoin(const CliOptions& options) {
 
   JoinJob job(JoinBFiles, JoinRinexFiles);
   job.m_bRinex = rinex;
-  job.m_strOutput = options.output.empty() ? DefaultOutputName(files.front(), rinex) : options.output;
+  job.m_strOutput = options.output.empty() ? DefaultOutputName(files, rinex) : options.output;
   job.m_nMaxGap = static_cast<int>(options.maxGap);
   job.m_pFiles = &files;
 

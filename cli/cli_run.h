@@ -30,8 +30,5 @@ int RunJoin(const CliOptions& options);
 // letter case. kAuto when neither, or when the file cannot be read.
 FileKind DetectKind(const std::string& path);
 
-// The default output: path cut before its last "." (nothing when it has
-// none), then ".NUO" for RINEX or ".NEW" for B-files.
-std::string DefaultOutputName(const std::string& firstInput, bool rinex);
 
 #endif  // SPLICER_CLI_CLI_RUN_H

@@ -75,6 +75,36 @@ void AddObservation(SeedWriter& seeds, const std::string& text) {
   seeds.Add("rinex_scan_fuzz", ScanSeed(obs, std::max<size_t>(1, std::min<size_t>(data / 2, 4096)), true, true));
 }
 
+// nav_join_fuzz: a version byte (2.11, 3.04, 4.00 by its value modulo 3)
+// and two data sections of navigation records, the second repeating part
+// of the first as hourly files do.
+void AddNavRecords(const RinexGenOptions& base, SeedWriter& seeds) {
+  auto section = [](const std::string& text, bool rinex4) {
+    std::string data;
+    for (const std::string& line : DataLines(text)) {
+      if (rinex4 && line[0] != ' ') data += "> EPH " + line.substr(0, 3) + " LNAV\n";
+      data += line + "\n";
+    }
+    return data.substr(0, kMaxSeed / 2);
+  };
+  RinexGenOptions v3 = base;
+  v3.version = 3.04;
+  v3.systems = "GRE";
+  v3.satellitesPerSystem = 2;
+  v3.epochs = 40;
+  const RinexGenOptions next = FollowingFile(v3, v3.interval);
+  for (int version = 0; version < 3; ++version) {
+    const bool rinex2 = version == 0, rinex4 = version == 2;
+    const std::string a = rinex2 ? section(MakeRinexNav(base), false) : section(MakeRinexNav(v3), rinex4);
+    const std::string b = rinex2 ? section(MakeRinexNav(FollowingFile(base, base.interval)), false)
+                                 : section(MakeRinexNav(next), rinex4);
+    seeds.Add("nav_join_fuzz", std::string(1, static_cast<char>(version)) + fuzz::JoinTwoFiles(a, b));
+  }
+  seeds.Add("nav_join_fuzz", std::string(1, '\2') + fuzz::JoinTwoFiles("> STO C21 CNVX\n    2024 05 06 00 20 00 BDGA\n",
+                                                                         "> ION G12 LNAV\n     1.3e+05\n> STO C21 CNVX\n"
+                                                                         "    2024 05 06 00 20 00 BDGA\n"));
+}
+
 void AddRinex(SeedWriter& seeds) {
   std::vector<RinexGenOptions> variants;
   RinexGenOptions base;
@@ -129,6 +159,7 @@ void AddRinex(SeedWriter& seeds) {
     seeds.Add("nav_copy_fuzz", fuzz::JoinTwoFiles(obs.substr(0, kMaxSeed / 2), nextObs.substr(0, kMaxSeed / 2)));
   }
   seeds.Add("nav_copy_fuzz", fuzz::JoinTwoFiles("", "no header end\nline\r\nlast"));
+  AddNavRecords(base, seeds);
 }
 
 // Real files: the start of each observation file, and of each navigation

@@ -1,12 +1,15 @@
-// Fuzz target: the navigation join (JoinNavFiles), which copies the first
-// navigation file with content whole and every later one from the line after its first
-// "END OF HEADER" line; the same copy brings the observation data across.
+// Fuzz target: the navigation join (JoinNavFiles) on any two files, which
+// copies the header of the first navigation file with content and then the
+// records of both, each distinct record once (nav_join_fuzz looks at the
+// records of RINEX 3 and 4).
 //
 // Input: two files (see fuzz::SplitTwoFiles). Besides not crashing, the copy
-// must not depend on the sizes of the read and write buffers, must start
-// with the first file that is not empty with only its line ends changed
-// (every LF then follows a CR, and the last line is ended), and must never
-// fail on readable files.
+// must not depend on the sizes of the read and write buffers, must end every
+// line with CR LF, must never fail on readable files, and must start with
+// the first file that is not empty with only its line ends changed when
+// that file has no version line and is not left out with a notice (such
+// files are copied whole, as they stand).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,9 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(small.output == large.output, "the same output for any buffer size");
   fuzz::Check(small.notices == large.notices, "the same notices for any buffer size");
   // An empty first file supplies no header: the second is then copied whole.
-  const std::string first = WithCrLf(files.first.empty() ? files.second : files.first);
-  fuzz::Check(large.output.compare(0, first.size(), first) == 0,
-              "the output starts with the whole first file that is not empty");
+  const std::string& firstFile = files.first.empty() ? files.second : files.first;
+  const std::string firstPiece = firstFile.substr(0, std::min(firstFile.find('\n'), size_t{99}));
+  const std::string firstName = files.first.empty() ? "b.05n" : "a.05n";
+  bool named = false;  // a notice says why the file was left out (a compressed one)
+  for (const std::string& notice : large.notices) named = named || notice.compare(0, firstName.size(), firstName) == 0;
+  if (firstPiece.find("RINEX VERSION / TYPE") == std::string::npos && !named) {
+    const std::string first = WithCrLf(firstFile);
+    fuzz::Check(large.output.compare(0, first.size(), first) == 0,
+                "the output starts with the whole first file that is not empty");
+  }
   const std::string& out = large.output;
   for (size_t i = 0; i < out.size(); ++i)
     fuzz::Check(out[i] != '\n' || (i > 0 && out[i - 1] == '\r'), "every line of the output ends with CR LF");

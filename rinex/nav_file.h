@@ -3,39 +3,26 @@
 #ifndef SPLICER_RINEX_NAV_FILE_H
 #define SPLICER_RINEX_NAV_FILE_H
 
-#include <map>
 #include <string>
 #include <vector>
+
+#include "rinex/rinex_names.h"
 
 class JoinProgress;
 class TextReader;
 class TextWriter;
 
-// The navigation file name of an observation file: the path with another
-// extension, the letter case of each replaced character kept.
-// - ".obs" in any case: ".nav" ("site.obs" -> "site.nav", ".OBS" -> ".NAV").
-// - Otherwise the extension's last character becomes "n" if it was a lower
-//   case letter, else "N" ("site.05o" -> "site.05n", "x.NUO" -> "x.NUN").
-// - No extension (or a lone "."): ".nav" is used ("joined" -> "joined.nav").
-// - An extension that already ends in "n" or "N" would give the path itself;
-//   ".nav" (".NAV" after an upper-case "N") is appended to the whole path
-//   instead ("x.05n" -> "x.05n.nav").
-// So the result never equals the path, whatever the letter case.
-std::string NavFileName(const std::string& obsPath);
-
-// Finds the navigation files that belong to observation files on disk:
-// NavFileName(obsPath) when that file exists, else the entry of its folder
-// whose name equals it ignoring letter case (the first in name order when
-// several do), else the derived name itself. Each folder is listed once, so
-// looking up many files of one folder stays fast; the listing is not
-// refreshed, so use one finder per join.
+// Finds the navigation files that belong to observation files on disk, by
+// the RINEX 2 rule alone (one GPS file each): NavFileName(obsPath), or that
+// name with a compression suffix added, matched ignoring letter case
+// (NavCompanionFinder::FindOne), else the derived name itself. Use one
+// finder per join.
 class NavFileFinder {
  public:
   std::string Find(const std::string& obsPath);
 
  private:
-  // Folder (as written) -> its entry names, sorted.
-  std::map<std::string, std::vector<std::string>> m_folders;
+  NavCompanionFinder m_finder;
 };
 
 // One input of the navigation join.
@@ -44,19 +31,53 @@ struct NavSource {
   std::string m_strNavPath;  // its navigation file (NavFileFinder::Find)
 };
 
-// Copies the navigation files of sources (the joined inputs, earliest first)
-// to out, which is open. The first navigation file that can be opened is
-// copied whole, header included; every later one from the line after its
-// first "END OF HEADER" line. Line ends become CR LF. Progress goes on from
-// the observation phase. A later navigation file that lacks "END OF HEADER"
-// adds a line to notices, and so do navigation files that are missing,
-// cannot be opened or are not regular files (one line each for up to five,
-// one line naming the first five and the count for more, one line only when
-// none was found at all: out then stays empty); the join goes on. Returns
-// false on a read error of a navigation file, a failed write to out or a
-// cancelled join, with error saying which; out is then incomplete.
+// One navigation output of a join: its kind, its path beside the joined
+// observation file (NavOutputName) and its sources, one per observation
+// input in the order given; an input without a file of this kind has the
+// first name NavCompanionNames derives for it (missing, so JoinNavFiles
+// gives a notice for it).
+struct NavJoinPlan {
+  NavKind kind;
+  std::string output;
+  std::vector<NavSource> sources;
+};
+
+// The navigation joins of obsInputs (in join order) joined into obsOutput:
+// one per kind that a NavCompanionFinder finds beside any input, in kind
+// order. When none is found at all, one GPS plan with the names NavFileName
+// derives (so that the join gives an empty file and a notice, as before).
+// The caller opens a writer for each plan's output, calls JoinNavFiles with
+// it, and puts the outputs in place only when all succeeded.
+std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs, const std::string& obsOutput);
+
+// Joins the navigation files of sources (one kind, inputs earliest first)
+// into out, which is open. Line ends become CR LF; an unended last line is
+// ended. Progress goes on from the observation phase.
+// - Header: the lines, up to and including the first line that contains
+//   "END OF HEADER", of the first file that can be opened and is not empty,
+//   as they stand; a file without such a line is copied whole as that
+//   header. Later files' headers are left out; a later file without
+//   "END OF HEADER" adds a notice, and none of its lines are copied.
+// - Records: then the data lines of every file, record by record. Where a
+//   record starts is told by the syntax of each file's version (see
+//   StartsNavRecord; lines before the first start make a record of their
+//   own). A record identical to one already written by this join (the same
+//   bytes, line ends aside) is written once; records that differ in any
+//   byte are all kept. A record of more than 64 KiB is copied without being
+//   compared, and a file without a version line of RINEX 2, 3 or 4 is
+//   copied line by line without comparison.
+// - A file whose first line names a type other than navigation data, whose
+//   RINEX version (2, 3 or 4) differs from the version of the file that
+//   gave the header, or that reaches the join still compressed (gzip, .Z or
+//   bzip2 bytes), adds a notice and none of its lines are copied.
+// - Navigation files that are missing, cannot be opened or are not regular
+//   files add notices (one line each for up to five, one line naming the
+//   first five and the count for more, one line only when none was found at
+//   all: out then stays empty); the join goes on.
+// Returns false on a read error of a navigation file, a failed write to out
+// or a cancelled join, with error saying which; out is then incomplete.
 // reader: a closed reader to use; it is closed again on return.
-bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader,
-                  JoinProgress& progress, std::vector<std::string>& notices, std::string& error);
+bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextReader& reader, JoinProgress& progress,
+                  std::vector<std::string>& notices, std::string& error);
 
 #endif  // SPLICER_RINEX_NAV_FILE_H

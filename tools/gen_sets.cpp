@@ -1,10 +1,12 @@
 #include "tools/gen_sets.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "gps/gps_time.h"
+#include "rinex/rinex_names.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"
 
@@ -29,6 +31,31 @@ std::string RinexName(const std::string& site, const GPSTime& t) {
   return name;
 }
 
+// The RINEX 3 long names of an observation file of options starting at t
+// and of its mixed navigation file.
+void LongNames(const RinexSetOptions& options, const GPSTime& t, std::string& obs, std::string& nav) {
+  int y, m, d, h, mi;
+  double s;
+  t.GetCalendar(y, m, d, h, mi, s);
+  const GPSTime newYear(y, 1, 1, 0, 0, 0.0);
+  const int doy = 1 + static_cast<int>((t - newYear).GetTotalSeconds() / 86400.0);
+  std::string station = options.site.substr(0, 4);
+  station.resize(4, 'X');
+  for (char& c : station) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const long long minutes = std::llround(options.epochsPerFile * options.interval / 60.0);
+  const int rate = static_cast<int>(std::lround(options.interval));
+  char start[80];
+  std::snprintf(start, sizeof start, "%s00ZZZ_R_%04d%03d%02d%02d_%s_", station.c_str(), y, doy, h, mi,
+                PeriodField(minutes).c_str());
+  char frequency[16];
+  if (rate < 100)
+    std::snprintf(frequency, sizeof frequency, "%02dS", rate);
+  else
+    std::snprintf(frequency, sizeof frequency, "%02dM", std::min(99, rate / 60));
+  obs = std::string(start) + frequency + "_MO.rnx";
+  nav = std::string(start) + "MN.rnx";
+}
+
 }  // namespace
 
 bool WriteRinexSet(const std::string& folder, const RinexSetOptions& options,
@@ -40,11 +67,21 @@ bool WriteRinexSet(const std::string& folder, const RinexSetOptions& options,
   file.types = options.types;
   file.timeOfLastObs = !options.noTimeOfLastObs;
   file.marker = options.site;
+  file.version = options.version;
+  file.systems = options.systems;
+  file.satellitesPerSystem = options.satellitesPerSystem;
+  file.signalsPerSystem = options.signalsPerSystem;
+  if (options.version >= 3.0) file.year = 2024, file.month = 5, file.day = 6;
   for (int i = 0; i < options.files; ++i) {
     if (i > 0) file = FollowingFile(file, options.interval);
     file.seed = static_cast<unsigned>(i + 1);
     std::string obs = folder + "/" + RinexName(options.site, EpochTime(file, 0));
     std::string nav = obs.substr(0, obs.size() - 1) + "n";
+    if (options.version >= 3.0) {
+      LongNames(options, EpochTime(file, 0), obs, nav);
+      obs = folder + "/" + obs;
+      nav = folder + "/" + nav;
+    }
     if (!WriteRinexObs(obs, file) || !WriteRinexNav(nav, file)) {
       *error = "cannot write " + obs;
       return false;

@@ -15,6 +15,13 @@ struct RinexSetOptions {
   std::vector<std::string> types = {"L1", "L2", "C1", "P2", "S1", "S2"};
   bool noTimeOfLastObs = false;
   std::string site = "SITE";
+  // RINEX 3 (version 3.00 to 3.05): satellites and types above are not
+  // used; each file is named SITE00ZZZ_R_YYYYDDDHHMM_PPP_FFF_MO.rnx, its
+  // mixed navigation file ..._PPP_MN.rnx.
+  double version = 2.11;
+  std::string systems = "GREC";
+  int satellitesPerSystem = 10;
+  int signalsPerSystem = 4;
 };
 
 struct BFileSetOptions {
@@ -27,7 +34,7 @@ struct BFileSetOptions {
 
 // Write the sets into folder (which must exist). The observation files are
 // named <site><day of year><hour letter>.<yy>o with their ...n navigation
-// files; the B-files B<site><letter>.<day>, E-files E<site><letter>.<day>.
+// files (RINEX 3: long names, see RinexSetOptions); the B-files B<site><letter>.<day>, E-files E<site><letter>.<day>.
 // *written receives the input files of a join (observation files, or
 // B-files), in time order. False with *error set on a write failure.
 bool WriteRinexSet(const std::string& folder, const RinexSetOptions& options,

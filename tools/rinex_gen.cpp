@@ -212,6 +212,193 @@ void WriteNav(Sink& sink, const RinexGenOptions& o) {
   }
 }
 
+
+// ---- RINEX 3 ----
+
+struct System3 {
+  char letter;
+  int maxPrn;        // satellites of the system
+  int firstPrn;      // lowest PRN
+  double navPeriod;  // s between two navigation records of a satellite
+  int navLines;      // broadcast orbit lines after a record's first line
+  const char* signals[16];
+};
+
+constexpr System3 kSystems3[] = {
+    {'G', 32, 1, 7200.0, 7, {"C1C", "L1C", "C2W", "L2W", "D1C", "S1C", "D2W", "S2W", "C5Q", "L5Q", "D5Q", "S5Q", "C1L", "L1L", "D1L", "S1L"}},
+    {'R', 24, 1, 1800.0, 3, {"C1C", "L1C", "C2P", "L2P", "D1C", "S1C", "D2P", "S2P", "C2C", "L2C", "D2C", "S2C", "C3Q", "L3Q", "D3Q", "S3Q"}},
+    {'E', 36, 1, 600.0, 7, {"C1C", "L1C", "C5Q", "L5Q", "D1C", "S1C", "D5Q", "S5Q", "C7Q", "L7Q", "D7Q", "S7Q", "C8Q", "L8Q", "D8Q", "S8Q"}},
+    {'C', 63, 1, 3600.0, 7, {"C2I", "L2I", "C7I", "L7I", "D2I", "S2I", "D7I", "S7I", "C6I", "L6I", "D6I", "S6I", "C1P", "L1P", "D1P", "S1P"}},
+    {'J', 10, 1, 900.0, 7, {"C1C", "L1C", "C2L", "L2L", "D1C", "S1C", "D2L", "S2L", "C5Q", "L5Q", "D5Q", "S5Q", "C1L", "L1L", "D1L", "S1L"}},
+    {'S', 39, 20, 600.0, 3, {"C1C", "L1C", "C5I", "L5I", "D1C", "S1C", "D5I", "S5I", "C1X", "L1X", "D1X", "S1X", "C5X", "L5X", "D5X", "S5X"}},
+};
+
+const System3* FindSystem3(char letter) {
+  for (const System3& sys : kSystems3)
+    if (sys.letter == letter) return &sys;
+  return nullptr;
+}
+
+std::vector<Satellite> Satellites3(const RinexGenOptions& o) {
+  std::vector<Satellite> sats;
+  for (char letter : o.systems) {
+    const System3* sys = FindSystem3(letter);
+    if (sys == nullptr) continue;
+    const int count = std::clamp(o.satellitesPerSystem, 1, std::min(24, sys->maxPrn));
+    for (int k = 0; k < count; ++k) {
+      Satellite s;
+      s.letter = letter;
+      s.prn = sys->firstPrn + (k * 5) % sys->maxPrn;
+      const int n = static_cast<int>(sats.size());
+      s.range0 = 20200000.0 + 397133.0 * ((n * 7 + static_cast<int>(o.seed)) % 13);
+      s.rate = 90.0 * ((n * 3 + static_cast<int>(o.seed)) % 17 - 8);
+      sats.push_back(s);
+    }
+  }
+  return sats;
+}
+
+int GlonassChannel(int slot) { return slot % 14 - 7; }
+
+void TimeLine(Sink& sink, const GPSTime& t, const char* label) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0.0;
+  t.GetCalendar(y, mo, d, h, mi, s);
+  sink.Line(Label(Format("%6d%6d%6d%6d%6d%13.7f     GPS", y, mo, d, h, mi, s), label));
+}
+
+// Lines of a header record holding items of itemWidth characters, perLine
+// to a line after the first fields, continuation lines indented by indent.
+void ListLines(Sink& sink, const std::string& first, const std::vector<std::string>& items, size_t perLine, size_t indent,
+               const char* label) {
+  std::string fields = first;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && i % perLine == 0) {
+      sink.Line(Label(fields, label));
+      fields.assign(indent, ' ');
+    }
+    fields += items[i];
+  }
+  sink.Line(Label(fields, label));
+}
+
+char SystemOf(const RinexGenOptions& o) { return o.systems.size() == 1 ? o.systems[0] : 'M'; }
+
+void WriteObsHeader3(Sink& sink, const RinexGenOptions& o) {
+  sink.Line(Label(Format("%9.2f%11s%-20s%c%19s", o.version, "", "OBSERVATION DATA", SystemOf(o), ""), "RINEX VERSION / TYPE"));
+  sink.Line(Label(Format("%-20s%-20s%-20s", "rinex_gen", "splicer tests", "20240506 000000 UTC"), "PGM / RUN BY / DATE"));
+  sink.Line(Label("generated test data", "COMMENT"));
+  sink.Line(Label(o.marker, "MARKER NAME"));
+  sink.Line(Label("GEODETIC", "MARKER TYPE"));
+  sink.Line(Label(Format("%-20s%-40s", "observer", "agency"), "OBSERVER / AGENCY"));
+  sink.Line(Label(Format("%-20.20s%-20.20s%-20.20s", o.receiverNumber.c_str(), o.receiverType.c_str(),
+                         o.receiverVersion.c_str()), "REC # / TYPE / VERS"));
+  sink.Line(Label(Format("%-20s%-20.20s", "", o.antennaType.c_str()), "ANT # / TYPE"));
+  sink.Line(Label(Format("%14.4f%14.4f%14.4f", o.approxX, o.approxY, o.approxZ), "APPROX POSITION XYZ"));
+  sink.Line(Label(Format("%14.4f%14.4f%14.4f", 0.0, 0.0, 0.0), "ANTENNA: DELTA H/E/N"));
+  for (char letter : o.systems) {
+    const std::vector<std::string> signals = Rinex3Signals(o, letter);
+    if (signals.empty()) continue;
+    std::vector<std::string> items;
+    for (const std::string& code : signals) items.push_back(" " + code);
+    ListLines(sink, Format("%c  %3d", letter, static_cast<int>(signals.size())), items, 13, 6, "SYS / # / OBS TYPES");
+  }
+  for (char letter : o.systems) {
+    for (const std::string& code : Rinex3Signals(o, letter))
+      if (code[0] == 'L') sink.Line(Label(Format("%c %3s %8.5f", letter, code.c_str(), 0.0), "SYS / PHASE SHIFT"));
+  }
+  if (o.intervalLine) sink.Line(Label(Format("%10.3f", o.interval), "INTERVAL"));
+  if (o.timeOfFirstObs) TimeLine(sink, EpochTime(o, 0), "TIME OF FIRST OBS");
+  if (o.timeOfLastObs) TimeLine(sink, EpochTime(o, std::max(o.epochs, 1) - 1), "TIME OF LAST OBS");
+  std::vector<std::string> slots;
+  for (const Satellite& sat : Satellites3(o))
+    if (sat.letter == 'R') slots.push_back(Format("R%02d %2d ", sat.prn, GlonassChannel(sat.prn)));
+  if (!slots.empty()) {
+    std::sort(slots.begin(), slots.end());
+    ListLines(sink, Format("%3d ", static_cast<int>(slots.size())), slots, 8, 4, "GLONASS SLOT / FRQ #");
+    sink.Line(Label(" C1C    0.000 C1P    0.000 C2C    0.000 C2P    0.000", "GLONASS COD/PHS/BIS"));
+  }
+  for (const std::string& line : o.extraHeaderLines) sink.Line(line);
+  sink.Line(Label("", "END OF HEADER"));
+}
+
+void WriteObsData3(Sink& sink, const RinexGenOptions& o) {
+  const std::vector<Satellite> sats = Satellites3(o);
+  std::vector<std::vector<std::string>> signals;
+  for (const Satellite& sat : sats) signals.push_back(Rinex3Signals(o, sat.letter));
+  uint32_t noise = 12345u + o.seed * 7919u;
+  std::string line;
+  for (int k = 0; k < std::max(o.epochs, 1); ++k) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double s = 0.0;
+    EpochTime(o, k).GetCalendar(y, mo, d, h, mi, s);
+    sink.Line(Format("> %04d %02d %02d %02d %02d%11.7f  0%3d", y, mo, d, h, mi, s, static_cast<int>(sats.size())));
+    const double t = k * o.interval;
+    for (size_t i = 0; i < sats.size(); ++i) {
+      const Satellite& sat = sats[i];
+      line = Format("%c%02d", sat.letter, sat.prn);
+      for (const std::string& code : signals[i]) {
+        AppendF143(line, Observation(code, sat, t, noise));
+        line += ' ';
+        line += static_cast<char>('5' + sat.prn % 5);
+      }
+      sink.Line(line);
+    }
+  }
+}
+
+std::string E19(double value) { return Format("%19.12e", value); }
+
+void WriteNav3(Sink& sink, const RinexGenOptions& o) {
+  sink.Line(Label(Format("%9.2f%11s%-20s%c%19s", o.version, "", "N: GNSS NAV DATA", SystemOf(o), ""), "RINEX VERSION / TYPE"));
+  sink.Line(Label(Format("%-20s%-20s%-20s", "rinex_gen", "splicer tests", "20240506 000000 UTC"), "PGM / RUN BY / DATE"));
+  sink.Line(Label("GPSA   7.4506e-09  1.4901e-08 -5.9605e-08 -1.1921e-07", "IONOSPHERIC CORR"));
+  sink.Line(Label("GPSB   9.0112e+04  0.0000e+00 -1.9661e+05 -6.5536e+04", "IONOSPHERIC CORR"));
+  sink.Line(Label("GPUT -3.7252902985e-09-1.065814104e-14  61440 2139", "TIME SYSTEM CORR"));
+  sink.Line(Label("    18", "LEAP SECONDS"));
+  sink.Line(Label("", "END OF HEADER"));
+  const GPSTime first = EpochTime(o, 0);
+  const GPSTime last = EpochTime(o, std::max(o.epochs, 1) - 1);
+  for (const Satellite& sat : Satellites3(o)) {
+    const System3& sys = *FindSystem3(sat.letter);
+    // Times of clock every navPeriod, from the one at or before the first epoch.
+    for (double toc = std::floor(first.GetTotalSeconds() / sys.navPeriod) * sys.navPeriod;
+         toc <= last.GetTotalSeconds(); toc += sys.navPeriod) {
+      GPSTime t;
+      static_cast<void>(t.SetTotalSeconds(toc));
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+      double s = 0.0;
+      t.GetCalendar(y, mo, d, h, mi, s);
+      sink.Line(Format("%c%02d %04d %02d %02d %02d %02d %02d", sat.letter, sat.prn, y, mo, d, h, mi,
+                       static_cast<int>(s)) + E19(1.0e-5 * sat.prn) + E19(-3.4e-12) + E19(toc * 1.0e-9));
+      for (int row = 0; row < sys.navLines; ++row) {
+        std::string line = "    ";
+        for (int col = 0; col < 4; ++col) line += E19((row * 4 + col + 1) * 1.0e-3 * sat.prn * (col % 2 ? -1 : 1));
+        sink.Line(line);
+      }
+    }
+  }
+}
+
+bool IsRinex3(const RinexGenOptions& o) { return o.version >= 3.0; }
+
+void WriteObsFile(Sink& sink, const RinexGenOptions& o) {
+  if (IsRinex3(o)) {
+    WriteObsHeader3(sink, o);
+    WriteObsData3(sink, o);
+  } else {
+    WriteObsHeader(sink, o);
+    WriteObsData(sink, o);
+  }
+}
+
+void WriteNavFile(Sink& sink, const RinexGenOptions& o) {
+  if (IsRinex3(o))
+    WriteNav3(sink, o);
+  else
+    WriteNav(sink, o);
+}
+
 template <typename Body>
 bool WriteFile(const std::string& path, bool crlf, Body body) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -237,28 +424,33 @@ RinexGenOptions FollowingFile(const RinexGenOptions& o, double gap) {
   return next;
 }
 
+std::vector<std::string> Rinex3Signals(const RinexGenOptions& options, char system) {
+  std::vector<std::string> signals;
+  const System3* sys = FindSystem3(system);
+  if (sys == nullptr) return signals;
+  const int count = std::clamp(options.signalsPerSystem, 1, 16);
+  for (int i = 0; i < count; ++i) signals.push_back(sys->signals[i]);
+  return signals;
+}
+
 std::string MakeRinexObs(const RinexGenOptions& options) {
   Sink sink(options.crlf, nullptr);
-  WriteObsHeader(sink, options);
-  WriteObsData(sink, options);
+  WriteObsFile(sink, options);
   return std::move(sink.Text());
 }
 
 std::string MakeRinexNav(const RinexGenOptions& options) {
   Sink sink(options.crlf, nullptr);
-  WriteNav(sink, options);
+  WriteNavFile(sink, options);
   return std::move(sink.Text());
 }
 
 bool WriteRinexObs(const std::string& path, const RinexGenOptions& options) {
-  return WriteFile(path, options.crlf, [&](Sink& sink) {
-    WriteObsHeader(sink, options);
-    WriteObsData(sink, options);
-  });
+  return WriteFile(path, options.crlf, [&](Sink& sink) { WriteObsFile(sink, options); });
 }
 
 bool WriteRinexNav(const std::string& path, const RinexGenOptions& options) {
-  return WriteFile(path, options.crlf, [&](Sink& sink) { WriteNav(sink, options); });
+  return WriteFile(path, options.crlf, [&](Sink& sink) { WriteNavFile(sink, options); });
 }
 
 std::vector<std::string> DataLines(const std::string& text) {

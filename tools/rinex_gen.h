@@ -1,7 +1,8 @@
-// A small RINEX 2.11 writer for tests, benchmarks and the sample join: an
-// observation file and its GPS navigation file with realistic values, for
-// any start time, length, rate, satellite count, observation types and
-// satellite system.
+// A small RINEX writer for tests, benchmarks and the sample join: an
+// observation file and its navigation file with realistic values, for any
+// start time, length, rate, satellite count, observation types and
+// satellite system; RINEX 2.11 (GPS navigation) or RINEX 3.0x (several
+// systems, signals per system, mixed navigation).
 //
 // Output is deterministic: the same options give the same bytes.
 #ifndef SPLICER_TOOLS_RINEX_GEN_H
@@ -44,7 +45,20 @@ struct RinexGenOptions {
   double approxY = 3382372.5671;
   double approxZ = 3652512.9849;
   unsigned seed = 1;  // varies the noise of the values
+
+  // RINEX 3: version 3.00 to 3.05 writes a RINEX 3 observation file ('>'
+  // epochs, SYS / # / OBS TYPES, GLONASS SLOT / FRQ #, SYS / PHASE SHIFT)
+  // and a mixed RINEX 3 navigation file; satellites, types, system and
+  // blankSatelliteLetters are then not used.
+  double version = 2.11;
+  std::string systems = "GREC";  // system letters of G R E C J S, in order
+  int satellitesPerSystem = 10;  // 1 to 24
+  int signalsPerSystem = 4;      // 1 to 16 (more than 13 give continuation lines)
 };
+
+// The observation codes of system ('G', 'R', 'E', 'C', 'J', 'S') that a
+// RINEX 3 file of options lists, in order.
+std::vector<std::string> Rinex3Signals(const RinexGenOptions& options, char system);
 
 // Time of epoch k (0 = first).
 GPSTime EpochTime(const RinexGenOptions& options, int k);

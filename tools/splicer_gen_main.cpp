@@ -12,7 +12,7 @@
 #include "tools/rinex_gen.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Writes realistic RINEX 2.11 or B-file sets split into consecutive files.", "splicer-gen"};
+  CLI::App app{"Writes realistic RINEX 2.11 or 3 or B-file sets split into consecutive files.", "splicer-gen"};
   app.require_subcommand(1);
 
   std::string folder;
@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
   rinexCmd->add_option("--types", rinex.types, "Observation types, in order")->delimiter(',');
   rinexCmd->add_flag("--no-last-obs", rinex.noTimeOfLastObs, "Leave TIME OF LAST OBS out of the headers");
   rinexCmd->add_option("--site", rinex.site, "4-character site name");
+  rinexCmd->add_option("--version", rinex.version, "RINEX version: 2.11, or 3.00 to 3.05 (long names, several systems)");
+  rinexCmd->add_option("--systems", rinex.systems, "RINEX 3: system letters (G R E C J S)");
+  rinexCmd->add_option("--satellites-per-system", rinex.satellitesPerSystem, "RINEX 3: satellites of each system");
+  rinexCmd->add_option("--signals", rinex.signalsPerSystem, "RINEX 3: signals of each system (1 to 16)");
 
   BFileSetOptions bset;
   auto* bCmd = app.add_subcommand("bfile", "B-files and their E-files");

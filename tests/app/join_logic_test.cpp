@@ -259,7 +259,7 @@ TEST(JoinLogicDefaultName, CutsAtTheLastDotAndAddsTheTypesExtension) {
       {"/home/gps/bsitea.99", IDC_BFILES, "/home/gps/bsitea.NEW"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(JoinLogic::DefaultOutputName(c.first, c.type), c.expected) << c.first;
+    EXPECT_EQ(JoinLogic::DefaultOutputName({c.first}, c.type), c.expected) << c.first;
 }
 
 TEST_F(JoinLogicTest, JoinProposesTheDefaultNameAndCancelChangesNothing) {

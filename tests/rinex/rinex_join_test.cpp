@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,21 @@ Lines SplitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// Navigation data lines of the generator's GPS files (8-line records) with
+// each record that repeats an earlier one left out, as the join writes them:
+// files of one 2-hour span carry the same ephemerides.
+Lines DistinctNavRecords(const Lines& lines) {
+  constexpr size_t kRecordLines = 8;
+  Lines out;
+  std::set<Lines> seen;
+  for (size_t at = 0; at < lines.size(); at += kRecordLines) {
+    const Lines record(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                       lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), at + kRecordLines)));
+    if (seen.insert(record).second) out.insert(out.end(), record.begin(), record.end());
+  }
+  return out;
 }
 
 bool EveryLineEndsWithCrLf(const std::string& text) {
@@ -142,7 +158,8 @@ TEST_F(RinexJoinTest, ShuffledInputsAreJoinedInTimeOrder) {
 
   const std::string nav = ReadFile(OutNav());
   EXPECT_TRUE(EveryLineEndsWithCrLf(nav));
-  EXPECT_EQ(DataLines(nav), Concat({DataLines(ReadFile(navs[0])), DataLines(ReadFile(navs[1])), DataLines(ReadFile(navs[2]))}));
+  EXPECT_EQ(DataLines(nav), DistinctNavRecords(Concat({DataLines(ReadFile(navs[0])), DataLines(ReadFile(navs[1])),
+                                                        DataLines(ReadFile(navs[2]))})));
   EXPECT_EQ(nav.substr(0, 80), ReadFile(navs[0]).substr(0, 80));
 
   guard.ExpectUnchanged();
@@ -232,6 +249,10 @@ TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
   RinexGenOptions bad = b;
   bad.approxX = bad.approxZ = 0.0;
   const Lines files = {Make("a.05o", m_base), Make("b.05o", bad), Make("c.05o", FollowingFile(b, 30.0))};
+  // b's navigation file gets a record of its own, so that leaving it out shows.
+  RinexGenOptions moreSatellites = bad;
+  moreSatellites.satellites = m_base.satellites + 1;
+  WriteFile(m_dir.File("b.05n"), MakeRinexNav(moreSatellites));
 
   // a and c are checked against each other: 10 minutes apart.
   const Outcome refused = Run(files, Out());
@@ -246,7 +267,7 @@ TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
   EXPECT_EQ(DataLines(ReadFile(Out())), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[2]))}));
   // Its navigation file is not joined either.
   EXPECT_EQ(DataLines(ReadFile(OutNav())),
-            Concat({DataLines(ReadFile(m_dir.File("a.05n"))), DataLines(ReadFile(m_dir.File("c.05n")))}));
+            DistinctNavRecords(Concat({DataLines(ReadFile(m_dir.File("a.05n"))), DataLines(ReadFile(m_dir.File("c.05n")))})));
 }
 
 TEST_F(RinexJoinTest, EveryInputPassedOverIsAnIoErrorWithANoticeEach) {
