@@ -123,8 +123,13 @@ int RunJoin(const CliOptions& options) {
   job.m_pFiles = &files;
 
   if (!options.force) {
-    const std::string companion = rinex ? NavFileName(job.m_strOutput) : OutputEFilePath(job.m_strOutput);
-    for (const auto& out : {job.m_strOutput, companion}) {
+    std::vector<std::string> written = {job.m_strOutput};
+    if (rinex) {
+      for (const NavJoinPlan& plan : PlanNavJoins(files, job.m_strOutput)) written.push_back(plan.output);
+    } else {
+      written.push_back(OutputEFilePath(job.m_strOutput));
+    }
+    for (const std::string& out : written) {
       std::error_code ec;
       if (fs::exists(NativePath(out), ec)) {
         std::fprintf(stderr, "splicer-cli: %s exists; use --force to replace it\n", out.c_str());

@@ -25,24 +25,34 @@ namespace {
 std::string NameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }
 
 // True, with detail naming the pair, when an output is one of the files the
-// join reads (an input or an input's navigation file, navs[i] belonging to
-// inputs[i]) or when the two outputs are one file.
-bool FindClash(const std::vector<std::string>& inputs, const std::vector<std::string>& navs,
-               const std::string& output, const std::string& outputNav, std::string& detail) {
-  if (IsSameFile(output, outputNav)) {
-    detail = "The output " + NameOf(output) + " and its navigation file " + NameOf(outputNav) + " are the same file";
-    return true;
-  }
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    for (const std::string* out : {&output, &outputNav}) {
-      if (IsSameFile(*out, inputs[i])) {
-        detail = "The output " + NameOf(*out) + " is the input " + NameOf(inputs[i]) + " (" + inputs[i] + ")";
+// join reads (an input or one of its navigation files, as plans name them)
+// or when two outputs are one file. outputs[0] is the observation output,
+// outputs[1 + k] the navigation output of plans[k].
+bool FindClash(const std::vector<std::string>& inputs, const std::vector<NavJoinPlan>& plans,
+               const std::vector<std::string>& outputs, std::string& detail) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t k = i + 1; k < outputs.size(); ++k) {
+      if (IsSameFile(outputs[i], outputs[k])) {
+        detail = "The output " + NameOf(outputs[i]) + " and its navigation file " + NameOf(outputs[k]) +
+                 " are the same file";
         return true;
       }
-      if (IsSameFile(*out, navs[i])) {
-        detail = "The output " + NameOf(*out) + " is " + NameOf(navs[i]) +
-                 ", the navigation file of the input " + NameOf(inputs[i]);
+    }
+  }
+  for (const std::string& out : outputs) {
+    for (const std::string& input : inputs) {
+      if (IsSameFile(out, input)) {
+        detail = "The output " + NameOf(out) + " is the input " + NameOf(input) + " (" + input + ")";
         return true;
+      }
+    }
+    for (const NavJoinPlan& plan : plans) {
+      for (const NavSource& source : plan.sources) {
+        if (IsSameFile(out, source.m_strNavPath)) {
+          detail = "The output " + NameOf(out) + " is " + NameOf(source.m_strNavPath) +
+                   ", the navigation file of the input " + NameOf(source.m_strObsPath);
+          return true;
+        }
       }
     }
   }
@@ -68,23 +78,23 @@ class RinexJoin {
   }
   int Cancelled() { return Fail(JOIN_IO_ERROR, kJoinCancelledDetail); }
   // The outputs, in the order they are added to JoinOutputs.
-  enum { kObsOutput, kNavOutput };
+  enum { kObsOutput };  // then the navigation outputs
   // Reads every header, passing over unusable inputs with a notice, and
   // orders the rest into m_inputs.
-  // navs[i]: the navigation file of paths[i].
-  void ReadInputs(const std::vector<std::string>& paths, const std::vector<std::string>& navs);
+  void ReadInputs(const std::vector<std::string>& paths);
   // The joined header's changes; a notice when the inputs state different
   // intervals.
   JoinedHeader JoinedHeaderChanges();
   int WriteObservations(JoinOutputs& outputs, const JoinedHeader& joined, JoinProgress& progress);
-  int WriteNavigation(JoinOutputs& outputs, JoinProgress& progress);
+  // The navigation output index of outputs, joined as plan says.
+  int WriteNavigation(JoinOutputs& outputs, size_t index, const NavJoinPlan& plan, JoinProgress& progress);
 
   JoinJob& m_job;
   std::vector<JoinInput> m_inputs;
   TextReader m_reader;
 };
 
-void RinexJoin::ReadInputs(const std::vector<std::string>& paths, const std::vector<std::string>& navs) {
+void RinexJoin::ReadInputs(const std::vector<std::string>& paths) {
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     GPSRinexObsFile file(path);
@@ -96,7 +106,6 @@ void RinexJoin::ReadInputs(const std::vector<std::string>& paths, const std::vec
     for (const std::string& notice : file.GetNotices()) m_job.AddNotice(notice);
     JoinInput input;
     input.m_strPath = path;
-    input.m_strNavPath = navs[i];
     input.m_pHeader = std::move(header);
     input.m_firstObs = file.GetFirstObs();
     input.m_lastObs = file.GetLastObs();
@@ -162,21 +171,19 @@ int RinexJoin::WriteObservations(JoinOutputs& outputs, const JoinedHeader& joine
   return JOIN_DONE;
 }
 
-int RinexJoin::WriteNavigation(JoinOutputs& outputs, JoinProgress& progress) {
+int RinexJoin::WriteNavigation(JoinOutputs& outputs, size_t index, const NavJoinPlan& plan,
+                               JoinProgress& progress) {
   std::string detail;
   TextWriter writer;  // closed before the outputs can discard their files
-  if (!writer.Adopt(outputs.OpenStream(kNavOutput, "wb", &detail))) return Fail(JOIN_IO_ERROR, detail);
-  std::vector<NavSource> sources;
-  sources.reserve(m_inputs.size());
-  for (const JoinInput& input : m_inputs) sources.push_back({input.m_strPath, input.m_strNavPath});
+  if (!writer.Adopt(outputs.OpenStream(index, "wb", &detail))) return Fail(JOIN_IO_ERROR, detail);
   std::vector<std::string> notices;
   std::string error;
-  const bool copied = JoinNavFiles(sources, writer, m_reader, progress, notices, error);
+  const bool copied = JoinNavFiles(plan.sources, writer, m_reader, progress, notices, error);
   for (const std::string& notice : notices) m_job.AddNotice(notice);
   if (!copied && progress.IsCancelled()) return Cancelled();
-  if (!copied && writer.Failed()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kNavOutput, writer.Error()));
+  if (!copied && writer.Failed()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(index, writer.Error()));
   if (!copied) return Fail(JOIN_IO_ERROR, error);
-  if (!writer.Close()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kNavOutput, writer.Error()));
+  if (!writer.Close()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(index, writer.Error()));
   return JOIN_DONE;
 }
 
@@ -185,23 +192,22 @@ int RinexJoin::Run() {
   if (files == nullptr || files->empty()) return Fail(JOIN_IO_ERROR, "No input files were given");
   const std::string& output = m_job.m_strOutput;
   if (output.empty()) return Fail(JOIN_IO_ERROR, "No output file was given");
-  const std::string outputNav = NavFileName(output);
-  NavFileFinder finder;
-  std::vector<std::string> navs;
-  navs.reserve(files->size());
-  for (const std::string& file : *files) navs.push_back(finder.Find(file));
+  // Every navigation file of every listed input, and the outputs they give.
+  const std::vector<NavJoinPlan> listed = PlanNavJoins(*files, output);
+  std::vector<std::string> outputNames = {output};
+  for (const NavJoinPlan& plan : listed) outputNames.push_back(plan.output);
   std::string detail;
-  if (FindClash(*files, navs, output, outputNav, detail)) return Fail(JOIN_IO_ERROR, detail);
+  if (FindClash(*files, listed, outputNames, detail)) return Fail(JOIN_IO_ERROR, detail);
   // A folder in an output's place would only be found when the outputs are
-  // put in place, after the other one has replaced its file; a device or a
+  // put in place, after another one has replaced its file; a device or a
   // FIFO must never be replaced.
-  for (const std::string* out : {&output, &outputNav}) {
-    const std::string kind = NotARegularFile(*out);
-    const char* role = out == &output ? "The output " : "The navigation output ";
-    if (!kind.empty()) return Fail(JOIN_IO_ERROR, role + NameOf(*out) + " " + kind);
+  for (size_t i = 0; i < outputNames.size(); ++i) {
+    const std::string kind = NotARegularFile(outputNames[i]);
+    const char* role = i == 0 ? "The output " : "The navigation output ";
+    if (!kind.empty()) return Fail(JOIN_IO_ERROR, role + NameOf(outputNames[i]) + " " + kind);
   }
 
-  ReadInputs(*files, navs);
+  ReadInputs(*files);
   if (m_job.IsCancelRequested()) return Cancelled();
   if (m_inputs.empty()) {
     return Fail(JOIN_IO_ERROR, "None of the " + std::to_string(files->size()) +
@@ -221,15 +227,22 @@ int RinexJoin::Run() {
   for (const JoinInput& input : m_inputs) total += FileSize(input.m_strPath);
   JoinProgress progress(m_job, total);
 
+  // The navigation files of the inputs joined, in the inputs' order.
+  std::vector<std::string> ordered;
+  for (const JoinInput& input : m_inputs) ordered.push_back(input.m_strPath);
+  const std::vector<NavJoinPlan> plans = PlanNavJoins(ordered, output);
+
   JoinOutputs outputs;  // nothing of them stays on disk unless committed
   outputs.Add(output, "The output " + output);
-  outputs.Add(outputNav, "The navigation output " + outputNav);
+  for (const NavJoinPlan& plan : plans) outputs.Add(plan.output, "The navigation output " + plan.output);
   detail = outputs.Create();
   if (!detail.empty()) return Fail(JOIN_IO_ERROR, detail);
   int status = WriteObservations(outputs, joined, progress);
   if (status != JOIN_DONE) return status;
-  status = WriteNavigation(outputs, progress);
-  if (status != JOIN_DONE) return status;
+  for (size_t k = 0; k < plans.size(); ++k) {
+    status = WriteNavigation(outputs, kObsOutput + 1 + k, plans[k], progress);
+    if (status != JOIN_DONE) return status;
+  }
   // The last moment a cancel request stops the join: past it the outputs
   // are put in place as a whole.
   if (progress.IsCancelled()) return Cancelled();
@@ -240,7 +253,8 @@ int RinexJoin::Run() {
   summary.nFiles = static_cast<int>(m_inputs.size());
   summary.strFirstObs = FormatCalendarTime(m_inputs.front().m_firstObs);
   summary.strLastObs = FormatCalendarTime(m_inputs.back().m_lastObs);
-  summary.outputs = {output, outputNav};
+  summary.outputs = {output};
+  for (const NavJoinPlan& plan : plans) summary.outputs.push_back(plan.output);
   m_job.SetSummary(summary);
   return JOIN_DONE;
 }

@@ -10,12 +10,11 @@
 #include "gps/gps_time.h"
 #include "rinex/rinex_obs_header.h"
 
-// One accepted input: its path and navigation file, its header record
+// One accepted input: its path, its header record
 // (owned; released once its data are copied) and its first and last
 // observation time.
 struct JoinInput {
   std::string m_strPath;
-  std::string m_strNavPath;
   std::unique_ptr<RinexObsHeader> m_pHeader;
   GPSTime m_firstObs;
   GPSTime m_lastObs;

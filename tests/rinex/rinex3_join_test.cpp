@@ -230,3 +230,46 @@ TEST_F(Rinex3JoinTest, Rinex2AndRinex3AreNotJoined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A RINEX 3 navigation file of one system with one record per satellite.
+std::string Navigation(char system, const std::string& hour, const Lines& satellites) {
+  std::string text = L("     3.04           N: GNSS NAV DATA    " + std::string(1, system), "RINEX VERSION / TYPE") +
+                     "\n" + L("conv 1.0            Survey Office       20240506 101500 UTC", "PGM / RUN BY / DATE") +
+                     "\n" + L("", "END OF HEADER") + "\n";
+  for (const std::string& satellite : satellites) {
+    text += satellite + " 2024 05 06 " + hour + " 00 00 1.000000000000E-05-3.400000000000E-12 0.000000000000E+00\n";
+    for (int k = 0; k < 7; ++k) text += "     1.000000000000E-03-2.000000000000E-03 3.000000000000E-03\n";
+  }
+  return text;
+}
+
+TEST_F(Rinex3JoinTest, EachKindOfNavigationFileIsJoinedIntoItsOwnOutput) {
+  Rinex3 a;
+  Rinex3 b;
+  b.minute = 2;
+  const std::string first = "SITA00XXX_R_20241270000_01H_30S_MO.rnx";
+  const std::string second = "SITA00XXX_R_20241270100_01H_30S_MO.rnx";
+  // GPS beside both (one ephemeris repeated), Galileo beside the second only.
+  WriteFile(m_dir.File("SITA00XXX_R_20241270000_01H_GN.rnx"), Navigation('G', "00", {"G01", "G02"}));
+  WriteFile(m_dir.File("sita00xxx_r_20241270100_01h_gn.rnx"), Navigation('G', "00", {"G02", "G03"}));
+  WriteFile(m_dir.File("SITA00XXX_R_20241270100_01H_EN.rnx"), Navigation('E', "01", {"E11"}));
+  JoinJob* job = Run({Write(second, b), Write(first, a)});
+  ASSERT_EQ(job->GetStatus(), JOIN_DONE) << job->GetDetail();
+  const std::string gps = m_dir.File("SITA00XXX_R_20240510000_01H_GN.rnx");
+  const std::string galileo = m_dir.File("SITA00XXX_R_20240510000_01H_EN.rnx");
+  EXPECT_EQ(job->GetSummary().outputs, (Lines{job->m_strOutput, gps, galileo}));
+  const std::string joinedGps = ReadFile(gps);
+  for (const char* satellite : {"G01", "G02", "G03"}) {
+    const size_t at = joinedGps.find(std::string(satellite) + " 2024");
+    EXPECT_NE(at, std::string::npos) << satellite;
+    EXPECT_EQ(joinedGps.find(std::string(satellite) + " 2024", at + 1), std::string::npos) << satellite << " twice";
+  }
+  EXPECT_NE(ReadFile(galileo).find("E11 2024"), std::string::npos);
+  ASSERT_EQ(job->GetNotices().size(), 1u);  // the first input has no Galileo file
+  EXPECT_NE(job->GetNotices()[0].find("SITA00XXX_R_20241270000_01H_EN.rnx not found"), std::string::npos)
+      << job->GetNotices()[0];
+}
+
+}  // namespace
