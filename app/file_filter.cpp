@@ -9,6 +9,7 @@ namespace {
 const char kBFilesFilter[] = "B-Files (B*.*,b*.*) | B*.*; b*.* ||";
 const char kRinexFilter[] =
     "Std Rinex O-Files (*.??O,*.??o)|*.??O; *.??o|Trimble O-Files (*.OBS,*.obs)|*.OBS; *.obs|"
+    "RINEX 3/4 Files (*.rnx,*.??O)|*.rnx; *.RNX; *.??O; *.??o|"
     "All Files (*.*) | *.*||";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -13,6 +13,7 @@ TEST(FileFilter, EachTypeHasItsOwnTwoBarFilter) {
   EXPECT_STREQ(FilterForFileType(IDC_BFILES), "B-Files (B*.*,b*.*) | B*.*; b*.* ||");
   EXPECT_STREQ(FilterForFileType(IDC_RINEX),
                "Std Rinex O-Files (*.??O,*.??o)|*.??O; *.??o|Trimble O-Files (*.OBS,*.obs)|*.OBS; *.obs|"
+               "RINEX 3/4 Files (*.rnx,*.??O)|*.rnx; *.RNX; *.??O; *.??o|"
                "All Files (*.*) | *.*||");
 }
 
@@ -24,7 +25,7 @@ TEST(FileFilter, ConvertsToQtFormKeepingDescriptionsAndPatterns) {
       {FilterForFileType(IDC_BFILES), "B-Files (B*.*,b*.*) (B*.* b*.*)"},
       {FilterForFileType(IDC_RINEX),
        "Std Rinex O-Files (*.??O,*.??o) (*.??O *.??o);;Trimble O-Files (*.OBS,*.obs) (*.OBS *.obs);;"
-       "All Files (*.*) (*.*)"},
+       "RINEX 3/4 Files (*.rnx,*.??O) (*.rnx *.RNX *.??O *.??o);;All Files (*.*) (*.*)"},
       {"Text|*.txt||", "Text (*.txt)"},
       {"Text|*.txt", "Text (*.txt)"},                    // no closing bars
       {"A|*.a;;*.b ;  *.c||", "A (*.a *.b *.c)"},        // empty pieces between separators
