@@ -318,11 +318,14 @@ int main(int argc, char** argv) {
     bool rinex;
     int files;
     int epochs;
+    double version;  // RINEX version of the set
   } sized[] = {
-      {"RINEX 10 MB (scan)", "rinex-10mb", true, 24, 360},
-      {"B-files 10 MB", "bfile-10mb", false, 24, 340},
-      {"RINEX 1 GB (scan)", "rinex-1gb", true, 240, 3600},
-      {"B-files 1 GB", "bfile-1gb", false, 240, 3600},
+      {"RINEX 10 MB (scan)", "rinex-10mb", true, 24, 360, 2.11},
+      {"RINEX 3 10 MB", "rinex3-10mb", true, 24, 60, 3.04},
+      {"B-files 10 MB", "bfile-10mb", false, 24, 340, 0.0},
+      {"RINEX 1 GB (scan)", "rinex-1gb", true, 240, 3600, 2.11},
+      {"RINEX 3 1 GB", "rinex3-1gb", true, 240, 600, 3.04},
+      {"B-files 1 GB", "bfile-1gb", false, 240, 3600, 0.0},
   };
   for (const auto& s : sized) {
     if (!large && s.files > 24) continue;
@@ -330,7 +333,8 @@ int main(int argc, char** argv) {
     set.name = s.name;
     set.folder = cache + "/" + s.folder;
     set.output = cache + (s.rinex ? "/joined.05o" : "/BJOINED.NEW");
-    RinexSetOptions r = dayScan;
+    RinexSetOptions r = s.version >= 3.0 ? RinexSetOptions() : dayScan;
+    r.version = s.version;
     r.files = s.files;
     r.epochsPerFile = s.epochs;
     BFileSetOptions b = bday;
