@@ -17,7 +17,10 @@ constexpr size_t kBlock = size_t{1} << 18;
 
 class Bzip2Source : public ByteSource {
  public:
-  explicit Bzip2Source(std::unique_ptr<ByteSource> inner) : m_in(std::move(inner), kBlock) { Start(); }
+  explicit Bzip2Source(std::unique_ptr<ByteSource> inner) : m_in(std::move(inner), kBlock) {
+    std::memset(&m_bz, 0, sizeof m_bz);
+    Start();
+  }
   ~Bzip2Source() override {
     if (m_ready) BZ2_bzDecompressEnd(&m_bz);
   }
@@ -59,7 +62,11 @@ class Bzip2Source : public ByteSource {
 
  private:
   bool Start() {
+    char* out = m_bz.next_out;
+    const unsigned space = m_bz.avail_out;
     std::memset(&m_bz, 0, sizeof m_bz);
+    m_bz.next_out = out;
+    m_bz.avail_out = space;
     if (BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK) {
       Fail("bzip2: out of memory");
       return false;

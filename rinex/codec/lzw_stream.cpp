@@ -20,7 +20,9 @@ constexpr long kClear = 256;
 constexpr long kFirst = 257;
 constexpr size_t kBlock = size_t{1} << 16;
 
+// The largest code of the current size.
 long MaxCode(int bits, int maxBits) { return bits == maxBits ? (1L << maxBits) : (1L << bits) - 1; }
+constexpr long kInitMaxCode = (1L << kInitBits) - 1;
 
 class LzwSource : public ByteSource {
  public:
@@ -64,10 +66,13 @@ class LzwSource : public ByteSource {
     if (header[0] != kMagic1 || header[1] != kMagic2) return FailAt("not a .Z file");
     m_maxBits = static_cast<int>(header[2] & kBitsMask);
     m_block = (header[2] & kBlockMode) != 0;
-    if (m_maxBits < kInitBits || m_maxBits > kMaxBits) return FailAt(".Z file with an unsupported code size");
+    // A largest code size of 9 bits is read differently by the programs
+    // around (the classic one grows to 10 bits once the table is full,
+    // others do not): such a file is refused rather than read wrongly.
+    if (m_maxBits <= kInitBits || m_maxBits > kMaxBits) return FailAt(".Z file with an unsupported code size");
     m_maxMaxCode = 1L << m_maxBits;
     m_bits = kInitBits;
-    m_maxCode = MaxCode(m_bits, m_maxBits);
+    m_maxCode = kInitMaxCode;
     m_freeEntry = m_block ? kFirst : 256;
     return true;
   }
@@ -76,12 +81,12 @@ class LzwSource : public ByteSource {
   long NextCode() {
     if (m_clearPending || m_bitOffset >= m_bitsUsable || m_freeEntry > m_maxCode) {
       if (m_freeEntry > m_maxCode) {
-        ++m_bits;
+        if (m_bits < m_maxBits) ++m_bits;
         m_maxCode = MaxCode(m_bits, m_maxBits);
       }
       if (m_clearPending) {
         m_bits = kInitBits;
-        m_maxCode = MaxCode(m_bits, m_maxBits);
+        m_maxCode = kInitMaxCode;
         m_clearPending = false;
       }
       m_groupSize = 0;

@@ -18,7 +18,8 @@
 namespace codec {
 
 // Decompresses the .Z file read from inner (its magic bytes included).
-// Fails on a bad header, on a code that is not yet in the table and on a
+// Largest code sizes of 10 to 16 bits are read (9 bits is read differently
+// by different programs and refused). Fails on a bad header, on a code that is not yet in the table and on a
 // file cut off inside a code, naming the offset of inner's file.
 std::unique_ptr<ByteSource> MakeLzwSource(std::unique_ptr<ByteSource> inner);
 
