@@ -56,6 +56,7 @@ class CrxDecoder : public ByteSource {
   bool NextLine() {
     m_line.clear();
     bool any = false;
+    bool ended = false;
     for (;;) {
       if (m_in.Available() == 0 && !m_in.Refill()) {
         if (m_in.InnerFailed()) {
@@ -77,10 +78,19 @@ class CrxDecoder : public ByteSource {
         FailHere("line too long");
         return false;
       }
-      if (newline != nullptr) break;
+      if (newline != nullptr) {
+        ended = true;
+        break;
+      }
     }
     if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
     ++m_lineNo;
+    // Every line of the data section ends with LF: a last line without it
+    // is what is left of a cut-off file.
+    if (!ended && m_phase == Phase::kData) {
+      FailHere("compact RINEX data cut off");
+      return false;
+    }
     return true;
   }
 
@@ -137,7 +147,11 @@ class CrxDecoder : public ByteSource {
         }
         return;
       case Phase::kData:
-        while (m_out.size() < kBlock && m_phase == Phase::kData && !Failed()) DecodeEpoch();
+        while (m_out.size() < kBlock && m_phase == Phase::kData && !Failed()) {
+          const size_t start = m_out.size();
+          DecodeEpoch();
+          if (Failed()) m_out.resize(start);  // no part of a damaged epoch goes out
+        }
         return;
       case Phase::kEnd:
         return;

@@ -80,6 +80,12 @@ class LzwSource : public ByteSource {
   // The next code, or -1 at the end of the codes (m_end set) or on failure.
   long NextCode() {
     if (m_clearPending || m_bitOffset >= m_bitsUsable || m_freeEntry > m_maxCode) {
+      // A short group is the last: what a proper end leaves after its last
+      // code is less than a byte.
+      if (m_groupShort && m_groupSize * 8 - m_bitOffset >= 8) {
+        FailAt(".Z data cut off inside a code");
+        return -1;
+      }
       if (m_freeEntry > m_maxCode) {
         if (m_bits < m_maxBits) ++m_bits;
         m_maxCode = MaxCode(m_bits, m_maxBits);
@@ -104,6 +110,7 @@ class LzwSource : public ByteSource {
       }
       m_bitOffset = 0;
       m_bitsUsable = bits - (m_bits - 1);
+      m_groupShort = m_groupSize < m_bits;
     }
     const long at = m_bitOffset;
     m_bitOffset += m_bits;
@@ -189,6 +196,7 @@ class LzwSource : public ByteSource {
   unsigned char m_finChar = 0;
   unsigned char m_group[kMaxBits] = {};
   long m_groupSize = 0;
+  bool m_groupShort = false;
   long m_bitOffset = 0;
   long m_bitsUsable = 0;
 };
