@@ -290,7 +290,9 @@ class CrxDecoder : public ByteSource {
       m_out.append(m_sats, 0, 3 * static_cast<size_t>(first));
       if (clock) {
         m_out.resize(start + 68, ' ');
-        if (!crx::AppendFixed(m_out, clockValue, 9, 12)) return FailHere("clock offset does not fit its field");
+        m_out.resize(m_out.size() + 12);
+        if (!crx::WriteFixed(&m_out[m_out.size() - 12], clockValue, 9, 12))
+          return FailHere("clock offset does not fit its field");
       }
       EndLine(start);
       for (int i = 12; i < count; i += 12) {
@@ -303,7 +305,11 @@ class CrxDecoder : public ByteSource {
       return true;
     }
     m_out.append(m_epoch, 0, m_columns.sats);
-    if (clock && !crx::AppendFixed(m_out, clockValue, 12, 15)) return FailHere("clock offset does not fit its field");
+    if (clock) {
+      m_out.resize(m_out.size() + 15);
+      if (!crx::WriteFixed(&m_out[m_out.size() - 15], clockValue, 12, 15))
+        return FailHere("clock offset does not fit its field");
+    }
     EndLine(start);
     return true;
   }
@@ -321,8 +327,8 @@ class CrxDecoder : public ByteSource {
     const size_t length = m_line.size();
     size_t pos = 0;
     for (int k = 0; k < types && pos <= length; ++k) {
-      const void* blank = std::memchr(line + pos, ' ', length - pos);
-      const size_t end = blank != nullptr ? static_cast<size_t>(static_cast<const char*>(blank) - line) : length;
+      size_t end = pos;
+      while (end < length && line[end] != ' ') ++end;
       if (end > pos) {
         if (!Number(line + pos, end - pos, sat.arcs[static_cast<size_t>(k)], m_values[static_cast<size_t>(k)])) return false;
         m_present[static_cast<size_t>(k)] = 1;
@@ -340,22 +346,32 @@ class CrxDecoder : public ByteSource {
         if (f + 1 < flags.size()) flags[f + 1] = ' ';
       }
     }
-    size_t start = m_out.size();
-    if (m_major == 3) m_out.append(id, 3);
-    for (int k = 0; k < types; ++k) {
-      if (m_major == 1 && k > 0 && k % 5 == 0) {
-        EndLine(start);
-        start = m_out.size();
+    if (m_major == 1 && types == 0) return true;
+    if (flags.size() < 2 * static_cast<size_t>(types)) flags.resize(2 * static_cast<size_t>(types), ' ');
+    // RINEX 3/4: one line, the satellite first; RINEX 2: five values a line.
+    const int perLine = m_major == 1 ? 5 : types;
+    const size_t prefix = m_major == 1 ? 0 : 3;
+    int k = 0;
+    do {
+      const int n = types - k < perLine ? types - k : perLine;
+      const size_t start = m_out.size();
+      m_out.resize(start + prefix + 16 * static_cast<size_t>(n));
+      char* out = &m_out[start];
+      if (prefix != 0) {
+        std::memcpy(out, id, 3);
+        out += 3;
       }
-      if (m_present[static_cast<size_t>(k)] == 0)
-        m_out.append(14, ' ');
-      else if (!crx::AppendFixed(m_out, m_values[static_cast<size_t>(k)], 3, 14))
-        return FailHere("value does not fit its field");
-      const size_t f = 2 * static_cast<size_t>(k);
-      m_out += f < flags.size() ? flags[f] : ' ';
-      m_out += f + 1 < flags.size() ? flags[f + 1] : ' ';
-    }
-    if (m_major == 3 || types > 0) EndLine(start);
+      for (int j = 0; j < n; ++j, ++k, out += 16) {
+        const size_t index = static_cast<size_t>(k);
+        if (m_present[index] == 0)
+          std::memset(out, ' ', 14);
+        else if (!crx::WriteFixed(out, m_values[index], 3, 14))
+          return FailHere("value does not fit its field");
+        out[14] = flags[2 * index];
+        out[15] = flags[2 * index + 1];
+      }
+      EndLine(start);
+    } while (k < types);
     return true;
   }
 

@@ -1,5 +1,6 @@
 #include "rinex/codec/crx_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace codec {
@@ -133,29 +134,53 @@ void AppendInteger(std::string& out, int64_t value) {
   out.append(p, static_cast<size_t>(end - p));
 }
 
-bool AppendFixed(std::string& out, int64_t value, int decimals, size_t width) {
-  char buf[32];
-  char* end = buf + sizeof buf;
-  char* p = end;
+bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
+  char* p = out + width;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const size_t needed = static_cast<size_t>(decimals) + 1 + (value < 0 ? 1 : 0);
+  if (needed > width) return false;
   for (int i = 0; i < decimals; ++i) {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   }
   *--p = '.';
   while (magnitude != 0) {
+    if (p == out) return false;
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   }
-  if (value < 0) *--p = '-';
-  const size_t length = static_cast<size_t>(end - p);
-  if (length > width) return false;
-  out.append(width - length, ' ');
-  out.append(p, length);
+  if (value < 0) {
+    if (p == out) return false;
+    *--p = '-';
+  }
+  while (p > out) *--p = ' ';
   return true;
 }
 
+size_t SatTable::DirectIndex(const char* id) {
+  const unsigned char sys = static_cast<unsigned char>(id[0]);
+  const char tens = id[1] == ' ' ? '0' : id[1];
+  if (sys >= 128 || tens < '0' || tens > '9' || id[2] < '0' || id[2] > '9') return kDirect;
+  return sys * 100u + static_cast<size_t>(tens - '0') * 10u + static_cast<size_t>(id[2] - '0');
+}
+
 SatState& SatTable::Get(const char* id, uint64_t epoch, int types, bool& fresh) {
+  const size_t direct = DirectIndex(id);
+  SatState* found = direct < kDirect ? m_direct[direct] : nullptr;
+  if (found == nullptr) {
+    found = &Find(id, epoch);
+    if (direct < kDirect) m_direct[direct] = found;
+  }
+  SatState& state = *found;
+  fresh = !state.known || state.lastEpoch + 1 != epoch;
+  state.known = true;
+  if (fresh) state.flags.clear();
+  if (state.arcs.size() != static_cast<size_t>(types)) state.arcs.assign(static_cast<size_t>(types), Arc());
+  state.lastEpoch = epoch;
+  return state;
+}
+
+SatState& SatTable::Find(const char* id, uint64_t epoch) {
   // Identifiers are three free characters: a damaged file could name new
   // ones forever. Satellites gone for more than an epoch are forgotten when
   // the table grows beyond any real constellation.
@@ -167,14 +192,9 @@ SatState& SatTable::Get(const char* id, uint64_t epoch, int types, bool& fresh) 
         ++it;
     }
     m_pruneAt = m_sats.size() * 2 > kMaxSats ? m_sats.size() * 2 : kMaxSats;
+    std::fill(m_direct.begin(), m_direct.end(), nullptr);
   }
-  SatState& state = m_sats[SatKey(id)];
-  fresh = !state.known || state.lastEpoch + 1 != epoch;
-  state.known = true;
-  if (fresh) state.flags.clear();
-  if (state.arcs.size() != static_cast<size_t>(types)) state.arcs.assign(static_cast<size_t>(types), Arc());
-  state.lastEpoch = epoch;
-  return state;
+  return m_sats[SatKey(id)];
 }
 
 }  // namespace crx

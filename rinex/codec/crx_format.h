@@ -83,10 +83,10 @@ inline bool AddChecked(int64_t a, int64_t b, int64_t& sum) {
 // into its digits as an integer; leading blanks allowed, nothing else
 // around. false for anything else (blank fields are the caller's).
 bool ParseFixed(const char* text, size_t length, int decimals, int64_t& value);
-// Appends value / 10^decimals right-aligned in width characters, with no
+// Writes value / 10^decimals right-aligned into out[0, width), with no
 // zero before the point (" -.250"), as the compact tools print it. false
-// when it does not fit.
-bool AppendFixed(std::string& out, int64_t value, int decimals, size_t width);
+// (out undefined) when it does not fit.
+bool WriteFixed(char* out, int64_t value, int decimals, size_t width);
 void AppendInteger(std::string& out, int64_t value);
 
 // One arc of differences of one value.
@@ -112,13 +112,20 @@ struct SatState {
 
 class SatTable {
  public:
+  SatTable() : m_direct(kDirect, nullptr) {}
   // The state of a satellite for the observation epoch numbered epoch
   // (counting from 1) with types values; a satellite that was not in the
   // previous observation epoch gets its flags cleared (fresh is set).
   SatState& Get(const char* id, uint64_t epoch, int types, bool& fresh);
 
  private:
+  SatState& Find(const char* id, uint64_t epoch);
   static constexpr size_t kMaxSats = 4096;
+  // Identifiers of a system letter and two digits (or a blank and a digit)
+  // are found without hashing.
+  static constexpr size_t kDirect = 128 * 100;
+  static size_t DirectIndex(const char* id);
+  std::vector<SatState*> m_direct;
   std::unordered_map<uint32_t, SatState> m_sats;
   size_t m_pruneAt = kMaxSats;
 };

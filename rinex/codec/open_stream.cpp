@@ -8,6 +8,7 @@
 #include "rinex/codec/crx_format.h"
 #include "rinex/codec/gzip_stream.h"
 #include "rinex/codec/lzw_stream.h"
+#include "rinex/codec/pipe_stream.h"
 
 namespace codec {
 
@@ -91,7 +92,7 @@ const char* CompressionSuffix(Compression compression) {
   return "";
 }
 
-std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form) {
+std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form, bool pipe) {
   StreamForm found;
   if (form != nullptr) *form = found;
   if (file->Failed()) return file;
@@ -125,6 +126,7 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
       text = std::move(bottom);
       break;
   }
+  if (pipe && found.compression != Compression::kNone) text = MakePipeSource(std::move(text));
   std::string start = ReadAhead(*text, kPeek);
   if (text->Failed()) {
     if (form != nullptr) *form = found;
@@ -141,9 +143,9 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
   return MakeCrxDecoder(std::move(text));
 }
 
-std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form) {
+std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form, bool pipe) {
   auto file = std::make_unique<FileSource>(path);
-  return StackSource(std::move(file), form);
+  return StackSource(std::move(file), form, pipe);
 }
 
 std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const StreamForm& form, const SinkOptions& options) {
@@ -163,6 +165,7 @@ std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const Stream
       sink = std::move(file);
       break;
   }
+  if (options.pipe && form.compression != Compression::kNone) sink = MakePipeSink(std::move(sink));
   if (form.crxVersion != 0) sink = MakeCrxEncoder(std::move(sink), options.crx);
   return sink;
 }

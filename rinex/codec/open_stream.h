@@ -33,13 +33,16 @@ const char* CompressionSuffix(Compression compression);
 // (may be nullptr). Never nullptr: a file that cannot be opened, or whose
 // first bytes cannot be read, gives a source that has failed. A plain file
 // keeps its seekable source; Offset() always counts bytes of the file.
-std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form = nullptr);
+// pipe: decompression runs on a thread of its own (see pipe_stream.h).
+std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form = nullptr, bool pipe = true);
 // The same on a source standing for a file (an in-memory one, for tests).
-std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form = nullptr);
+std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form = nullptr,
+                                        bool pipe = true);
 
 struct SinkOptions {
   int gzipLevel = 6;
   CrxOptions crx;
+  bool pipe = true;  // compression runs on a thread of its own
 };
 
 // Creates path and stacks the writers of form on it: the compression, then
