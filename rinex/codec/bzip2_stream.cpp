@@ -26,6 +26,7 @@ class Bzip2Source : public ByteSource {
   }
 
   size_t Read(char* buf, size_t n) override {
+    if (!m_deferred.empty()) Fail(m_deferred);
     if (Failed() || m_done || n == 0) return 0;
     if (n > UINT_MAX) n = UINT_MAX;
     m_bz.next_out = buf;
@@ -50,8 +51,12 @@ class Bzip2Source : public ByteSource {
         BZ2_bzDecompressEnd(&m_bz);
         m_ready = false;
       } else if (status != BZ_OK) {
-        FailAt(status == BZ_MEM_ERROR ? "bzip2: out of memory" : "damaged bzip2 data");
-        return 0;
+        const std::string error = std::string(status == BZ_MEM_ERROR ? "bzip2: out of memory" : "damaged bzip2 data") +
+                                  " at byte " + std::to_string(m_in.Offset());
+        // What came out before the damage goes out first.
+        if (m_bz.avail_out == n) Fail(error);
+        else m_deferred = error;
+        return n - m_bz.avail_out;
       }
     }
     return n - m_bz.avail_out;
@@ -96,6 +101,7 @@ class Bzip2Source : public ByteSource {
   bz_stream m_bz;
   bool m_ready = false;
   bool m_done = false;
+  std::string m_deferred;  // a failure after bytes that still go out
 };
 
 class Bzip2Sink : public ByteSink {

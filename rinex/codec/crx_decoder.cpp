@@ -248,10 +248,10 @@ class CrxDecoder : public ByteSource {
       DecodeEvent(count);
       return;
     }
-    if (m_epoch.size() < m_columns.sats + 3 * static_cast<size_t>(count)) {
-      FailHere("epoch line lists fewer satellites than it counts");
-      return;
-    }
+    // Trailing blanks were cut: a satellite named with blanks at the end
+    // of the list comes back as blanks.
+    const size_t needed = m_columns.sats + 3 * static_cast<size_t>(count);
+    if (m_epoch.size() < needed) m_epoch.resize(needed, ' ');
     m_sats.assign(m_epoch.begin() + static_cast<std::ptrdiff_t>(m_columns.sats),
                   m_epoch.begin() + static_cast<std::ptrdiff_t>(m_columns.sats + 3 * static_cast<size_t>(count)));
     // The clock offset line.

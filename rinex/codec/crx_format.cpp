@@ -18,7 +18,7 @@ int ParseCount(const char* text, size_t length) {
     if (c < '0' || c > '9') return -1;
     digits = true;
     value = value * 10 + (c - '0');
-    if (value > 9999) return -1;
+    if (value > 999) return -1;
   }
   return digits ? value : -1;
 }

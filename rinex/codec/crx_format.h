@@ -71,7 +71,10 @@ void ApplyTextDiff(std::string& text, const char* diff, size_t length);
 // string given afresh).
 void AppendTextDiff(std::string& out, const std::string& previous, const char* current, size_t length, bool full);
 
-// Parses a count of up to length digits (blanks around); -1 when none.
+// Parses a count of up to length digits (blanks around); -1 when none or
+// above 999 (satellites of an epoch, types of a system: a compact epoch of
+// 999 satellites of 999 types each is 16 MB of text, the most one epoch
+// can hold).
 int ParseCount(const char* text, size_t length);
 // Adds with a check for 64-bit overflow.
 inline bool AddChecked(int64_t a, int64_t b, int64_t& sum) {

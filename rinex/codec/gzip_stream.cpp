@@ -30,6 +30,7 @@ class GzipSource : public ByteSource {
   }
 
   size_t Read(char* buf, size_t n) override {
+    if (!m_deferred.empty()) Fail(m_deferred);
     if (Failed() || m_done || n == 0) return 0;
     if (n > UINT_MAX) n = UINT_MAX;
     m_z.next_out = reinterpret_cast<Bytef*>(buf);
@@ -50,9 +51,13 @@ class GzipSource : public ByteSource {
       if (status == Z_STREAM_END) {
         m_between = true;
       } else if (status != Z_OK && status != Z_BUF_ERROR) {
-        Fail(std::string("damaged gzip data (") + (m_z.msg != nullptr ? m_z.msg : "zlib error") + ") at byte " +
-             std::to_string(m_in.Offset()));
-        return 0;
+        const std::string error = std::string("damaged gzip data (") + (m_z.msg != nullptr ? m_z.msg : "zlib error") +
+                                  ") at byte " + std::to_string(m_in.Offset());
+        // What came out before the damage goes out first, whatever the
+        // size of the pieces the input came in.
+        if (m_z.avail_out == n) Fail(error);
+        else m_deferred = error;
+        return n - m_z.avail_out;
       }
     }
     return n - m_z.avail_out;
@@ -110,6 +115,7 @@ class GzipSource : public ByteSource {
   bool m_between = false;  // a member ended; the next has not started
   bool m_padding = false;  // zero bytes after the last member
   bool m_done = false;
+  std::string m_deferred;  // a failure after bytes that still go out
 };
 
 class GzipSink : public ByteSink {

@@ -154,6 +154,22 @@ TEST_P(CompressionTest, DamagedInputFailsNamingAnOffset) {
   EXPECT_GT(failures, 0) << c.name;
 }
 
+TEST_P(CompressionTest, DamagedInputGivesTheSameBytesWhateverThePieceSizes) {
+  // The bytes before the damage go out before the failure, also when the
+  // damage arrives in the same piece of input.
+  const Codec& c = GetParam();
+  const std::string data = codec_test::TextData(100000, 19);
+  std::string damaged = Compress(c, data);
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x21);
+  std::unique_ptr<ByteSource> source;
+  const std::string whole = Decompress(c, damaged, source);
+  const bool failed = source->Failed();
+  for (size_t chunk : {size_t{1}, size_t{8}, size_t{1000}}) {
+    EXPECT_TRUE(SameBytes(Decompress(c, damaged, source, chunk), whole)) << c.name << ": input pieces of " << chunk;
+    EXPECT_EQ(source->Failed(), failed) << c.name << ": input pieces of " << chunk;
+  }
+}
+
 TEST_P(CompressionTest, NotThisFormFailsAtOnce) {
   const Codec& c = GetParam();
   std::unique_ptr<ByteSource> source;

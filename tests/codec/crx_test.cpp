@@ -271,6 +271,28 @@ TEST(CrxRoundTripTest, CarriageReturnsAndTrailingBlanksOfTheInputAreDropped) {
   EXPECT_TRUE(SameLines(back, rinex));
 }
 
+TEST(CrxRoundTripTest, SatelliteNamesEndingInBlanksComeBack) {
+  // The compact epoch line loses its trailing blanks, and with them the end
+  // of a last satellite name like "G1 ", in full lines and in differences.
+  const std::string rinex =
+      "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n"
+      "     1    C1                                                # / TYPES OF OBSERV\n"
+      "                                                            END OF HEADER\n"
+      " 24  1  1  0  0  0.0000000  0  2G01G1\n"
+      "      1000.000\n"
+      "      2000.000\n"
+      " 24  1  1  0  0 30.0000000  0  2G01G1\n"
+      "      1001.000\n"
+      "      2001.000\n"
+      " 24  1  1  0  1  0.0000000  0  3G01G02G\n"
+      "      1002.000\n"
+      "      2002.000\n"
+      "      3002.000\n";
+  std::string error;
+  EXPECT_TRUE(SameLines(Decode(Encode(rinex), error), rinex));
+  EXPECT_EQ(error, "");
+}
+
 TEST(CrxEncoderTest, WritesDifferencesOfOrderThreeAndNewArcsAfterGaps) {
   const std::string rinex =
       "     3.04           OBSERVATION DATA    G                   RINEX VERSION / TYPE\n"
@@ -341,7 +363,6 @@ TEST(CrxDecoderTest, DamagedFilesFailNamingLineAndOffset) {
        "does not fit"},
       {"value too wide for its field", head + epoch + "\n3&123456789012345\n", "does not fit"},
       {"satellite without types", head + "> 2024 05 06 00 00  0.0000000  0  1      R01\n\n3&1\n", "without observation types"},
-      {"fewer satellites than counted", head + "> 2024 05 06 00 00  0.0000000  0  2      G01\n\n3&1\n", "fewer satellites"},
       {"cut off inside an epoch", head + epoch + "\n", "cut off"},
   };
   for (const Case& c : cases) {
