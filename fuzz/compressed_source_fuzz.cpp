@@ -22,7 +22,7 @@ struct Read {
 };
 
 // Compressed data can stand for far more: reading stops after this much.
-constexpr size_t kMaxBytes = size_t{1} << 24;
+constexpr size_t kMaxBytes = size_t{1} << 22;
 
 Read ReadAll(const std::string& file, size_t chunk) {
   auto source = codec::StackSource(std::make_unique<codec::MemorySource>(file, chunk), nullptr, false);

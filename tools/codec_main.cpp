@@ -4,6 +4,10 @@
 //   splicer-codec encode IN OUT FORM     IN (any form) written as FORM:
 //                                        plain|gz|Z|bz2, "crx" appended
 //                                        for compact RINEX (crx, crx.gz)
+//   splicer-codec cat OUT FORM IN...     the inputs one after another as
+//                                        FORM, the header of the first only
+//                                        (the text work of a join, without
+//                                        its checks)
 // Prints the form found and the byte counts to stderr; exit status 1 on
 // failure, with the stream's error.
 #include <cstdio>
@@ -44,7 +48,58 @@ bool ParseForm(std::string text, codec::StreamForm& form) {
 
 }  // namespace
 
+// Copies source to sink; from the line after "END OF HEADER" when
+// skipHeader. false on failure (reported).
+bool Copy(codec::ByteSource& source, codec::ByteSink& sink, bool skipHeader, const char* name) {
+  static char buffer[1 << 18];
+  std::string carry;  // the header part read so far, while it is skipped
+  for (;;) {
+    size_t got = source.Read(buffer, sizeof buffer);
+    if (got == 0) break;
+    const char* data = buffer;
+    if (skipHeader) {
+      carry.append(buffer, got);
+      const size_t label = carry.find("END OF HEADER");
+      if (label == std::string::npos || carry.find('\n', label) == std::string::npos) {
+        if (carry.size() > (1 << 20)) carry.erase(0, carry.size() - 100);
+        continue;
+      }
+      const size_t start = carry.find('\n', label) + 1;
+      skipHeader = false;
+      if (!sink.Write(carry.data() + start, carry.size() - start)) break;
+      continue;
+    }
+    if (!sink.Write(data, got)) break;
+  }
+  if (source.Failed()) {
+    std::fprintf(stderr, "%s: %s\n", name, source.Error().c_str());
+    return false;
+  }
+  if (sink.Failed()) {
+    std::fprintf(stderr, "%s\n", sink.Error().c_str());
+    return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "cat") {
+    codec::StreamForm form;
+    if (!ParseForm(argv[3], form)) {
+      std::fprintf(stderr, "unknown form %s\n", argv[3]);
+      return 2;
+    }
+    auto sink = codec::OpenSink(argv[2], form);
+    for (int i = 4; i < argc; ++i) {
+      auto source = codec::OpenSource(argv[i]);
+      if (!Copy(*source, *sink, i > 4, argv[i])) return 1;
+    }
+    if (!sink->Finish()) {
+      std::fprintf(stderr, "%s\n", sink->Error().c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: splicer-codec decode IN [OUT] | encode IN OUT FORM\n");
     return 2;
