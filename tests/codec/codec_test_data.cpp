@@ -42,6 +42,25 @@ std::string Drain(codec::ByteSource& source, size_t chunk) {
   return out;
 }
 
+::testing::AssertionResult SameLines(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  size_t line = 1;
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  const size_t start = at == 0 ? std::string::npos : expected.rfind('\n', at - 1);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  const auto lineAt = [from](const std::string& text) {
+    if (from >= text.size()) return std::string("(end)");
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  return ::testing::AssertionFailure() << "first difference in line " << line << " (" << got.size() << " bytes, "
+                                       << expected.size() << " expected):\n  expected \"" << lineAt(expected)
+                                       << "\"\n  got      \"" << lineAt(got) << "\"";
+}
+
 std::string RunCommand(const std::string& command, const std::string& input) {
   testing_support::TempDir dir;
   const std::string in = dir.File("in");

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "rinex/codec/byte_stream.h"
 
 namespace codec_test {
@@ -33,6 +35,9 @@ std::string Through(MakeSink make, const std::string& data, size_t chunk = 65536
   if (!sink->Finish()) return "finish failed: " + sink->Error();
   return out->Data();
 }
+
+// Equal texts, or the first line where they differ (both sides shown).
+::testing::AssertionResult SameLines(const std::string& got, const std::string& expected);
 
 // Output of a shell command (popen), "" when it cannot run.
 std::string RunCommand(const std::string& command, const std::string& input);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using codec_test::SameLines;
+
 struct Pair {
   const char* compact;  // below the shared data folder
   const char* plain;    // "" when only the compact file is there
@@ -53,17 +55,6 @@ std::string WithoutLine2(const std::string& text) {
   return text.substr(0, first + 1) + text.substr(second + 1);
 }
 
-::testing::AssertionResult SameLines(const std::string& got, const std::string& expected) {
-  if (got == expected) return ::testing::AssertionSuccess();
-  size_t line = 1;
-  size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
-    if (got[at] == '\n') ++line;
-    ++at;
-  }
-  return ::testing::AssertionFailure() << "first difference in line " << line << " (" << got.size() << " bytes, "
-                                       << expected.size() << " expected)";
-}
 
 std::string DecodeFile(const std::string& path, codec::StreamForm& form, std::string& error) {
   auto source = codec::OpenSource(path, &form);
@@ -145,12 +136,12 @@ TEST_F(CrxFixtureTest, TwoRealDaysInCrxGzDecodeAndEncodeBack) {
     EXPECT_GT(text.size(), 20000000u) << name;
     codec::StreamForm plainForm;
     const std::string encoded = EncodeText(text, form);
-    std::string compactAgain;
+    std::string decodedAgain;
     auto reread = codec::StackSource(std::make_unique<codec::MemorySource>(encoded), &plainForm);
     EXPECT_TRUE(plainForm == form) << name << ": written in the form it was read";
-    compactAgain = codec_test::Drain(*reread);
+    decodedAgain = codec_test::Drain(*reread);
     EXPECT_FALSE(reread->Failed()) << reread->Error();
-    EXPECT_TRUE(SameLines(compactAgain, text)) << name << ": decode of the encode";
+    EXPECT_TRUE(SameLines(decodedAgain, text)) << name << ": decode of the encode";
   }
 }
 

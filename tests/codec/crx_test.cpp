@@ -18,6 +18,7 @@
 namespace {
 
 using codec_test::Drain;
+using codec_test::SameLines;
 
 // F<width>.<decimals> as the compact tools print it: no zero before the
 // point ("  -.250").
@@ -208,20 +209,6 @@ std::string Decode(const std::string& compact, std::string& error, size_t inChun
   return text;
 }
 
-::testing::AssertionResult SameLines(const std::string& got, const std::string& expected) {
-  if (got == expected) return ::testing::AssertionSuccess();
-  size_t line = 1;
-  size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
-    if (got[at] == '\n') ++line;
-    ++at;
-  }
-  const size_t start = expected.rfind('\n', at == 0 ? 0 : at - 1);
-  const size_t from = start == std::string::npos ? 0 : start + 1;
-  return ::testing::AssertionFailure() << "first difference in line " << line << ":\n  expected \""
-                                       << expected.substr(from, expected.find('\n', from) - from) << "\"\n  got      \""
-                                       << got.substr(from, got.find('\n', from) - from) << "\"";
-}
 
 TEST(CrxRoundTripTest, InventedFilesComeBackExactly) {
   struct Case {
