@@ -229,6 +229,9 @@ class CrxEncoder : public ByteSink {
         clock = true;
       }
     }
+    // "&" marks a character that became a blank: the text itself cannot
+    // hold one.
+    if (m_epoch.find('&') != std::string::npos) return FailLine("\"&\" in an epoch line");
     size_t start = m_out.size();
     if (m_full) {
       if (m_rinex2) {
@@ -342,6 +345,7 @@ class CrxEncoder : public ByteSink {
         if (m_rinex2) KeepFlags(sat.flags, k);
       }
     }
+    if (m_flags.find('&') != std::string::npos) return FailLine("\"&\" as a flag");
     const size_t before = m_out.size();
     m_out += ' ';
     crx::AppendTextDiff(m_out, sat.flags, m_flags.data(), m_flags.size(), fresh && !m_rinex2);

@@ -21,8 +21,9 @@ struct CrxOptions {
 // The sink fails (naming the line of the RINEX input) on input it cannot
 // write in compact form: no "RINEX VERSION / TYPE" line first, a record
 // that is not an epoch line where one must start, a value that is not a
-// fixed-point number with three decimals, a satellite of a system without
-// observation types, or input that ends inside a record.
+// fixed-point number with three decimals, an "&" in an epoch line or as a
+// flag (the compact form uses it for blanks), a satellite of a system
+// without observation types, or input that ends inside a record.
 std::unique_ptr<ByteSink> MakeCrxEncoder(std::unique_ptr<ByteSink> inner, const CrxOptions& options = CrxOptions());
 
 }  // namespace codec

@@ -425,6 +425,9 @@ TEST(CrxEncoderTest, RefusesWhatItCannotHoldNamingTheLine) {
        "cannot hold"},
       {"cut off inside an epoch", head + " 24  1  1  0  0  0.0000000  0  2G01G02\n      1000.000      2000.000\n",
        "cut off"},
+      {"\"&\" as a flag", head + " 24  1  1  0  0  0.0000000  0  1G01\n      1000.000 &    2000.000\n", "as a flag"},
+      {"\"&\" in an epoch line", head + " 24  1  1  0  0  0.0000000  0  1G&1\n      1000.000      2000.000\n",
+       "in an epoch line"},
   };
   for (const Case& c : cases) {
     const std::string out = Encode(c.rinex);
