@@ -254,6 +254,15 @@ class CrxDecoder : public ByteSource {
     if (m_epoch.size() < needed) m_epoch.resize(needed, ' ');
     m_sats.assign(m_epoch.begin() + static_cast<std::ptrdiff_t>(m_columns.sats),
                   m_epoch.begin() + static_cast<std::ptrdiff_t>(m_columns.sats + 3 * static_cast<size_t>(count)));
+    size_t values = 0;
+    for (int i = 0; i < count; ++i) {
+      const int types = m_layout.TypesFor(m_sats[3 * static_cast<size_t>(i)], m_major == 1);
+      values += types > 0 ? static_cast<size_t>(types) : 0;
+    }
+    if (values > crx::kMaxEpochValues) {
+      FailHere("epoch with more values than any receiver records");
+      return;
+    }
     // The clock offset line.
     if (!NeedLine()) return;
     bool clock = false;

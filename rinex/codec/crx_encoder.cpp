@@ -213,6 +213,12 @@ class CrxEncoder : public ByteSink {
       for (size_t c = 0; c < 3; ++c) m_ids += column + c < where.second ? m_record[where.first + column + c] : ' ';
     }
     m_epoch += m_ids;
+    size_t values = 0;
+    for (int i = 0; i < m_count; ++i) {
+      const int types = m_layout.TypesFor(m_ids[3 * static_cast<size_t>(i)], m_rinex2);
+      values += types > 0 ? static_cast<size_t>(types) : 0;
+    }
+    if (values > crx::kMaxEpochValues) return FailLine("epoch with more values than any receiver records");
     // The clock offset.
     const size_t clockAt = m_rinex2 ? 68 : 41;
     const size_t clockWidth = m_rinex2 ? 12 : 15;

@@ -165,36 +165,40 @@ size_t SatTable::DirectIndex(const char* id) {
 }
 
 SatState& SatTable::Get(const char* id, uint64_t epoch, int types, bool& fresh) {
+  // Identifiers are three free characters and type counts are free too: a
+  // damaged file could name new satellites forever. Satellites gone for
+  // more than an epoch are forgotten when the table grows beyond any real
+  // constellation.
+  if (m_sats.size() > m_pruneAt || m_arcCount > kMaxArcs) Prune(epoch);
   const size_t direct = DirectIndex(id);
   SatState* found = direct < kDirect ? m_direct[direct] : nullptr;
   if (found == nullptr) {
-    found = &Find(id, epoch);
+    found = &m_sats[SatKey(id)];
     if (direct < kDirect) m_direct[direct] = found;
   }
   SatState& state = *found;
   fresh = !state.known || state.lastEpoch + 1 != epoch;
   state.known = true;
   if (fresh) state.flags.clear();
-  if (state.arcs.size() != static_cast<size_t>(types)) state.arcs.assign(static_cast<size_t>(types), Arc());
+  if (state.arcs.size() != static_cast<size_t>(types)) {
+    m_arcCount = m_arcCount - state.arcs.size() + static_cast<size_t>(types);
+    state.arcs.assign(static_cast<size_t>(types), Arc());
+  }
   state.lastEpoch = epoch;
   return state;
 }
 
-SatState& SatTable::Find(const char* id, uint64_t epoch) {
-  // Identifiers are three free characters: a damaged file could name new
-  // ones forever. Satellites gone for more than an epoch are forgotten when
-  // the table grows beyond any real constellation.
-  if (m_sats.size() > m_pruneAt) {
-    for (auto it = m_sats.begin(); it != m_sats.end();) {
-      if (it->second.lastEpoch + 1 < epoch)
-        it = m_sats.erase(it);
-      else
-        ++it;
+void SatTable::Prune(uint64_t epoch) {
+  for (auto it = m_sats.begin(); it != m_sats.end();) {
+    if (it->second.lastEpoch + 1 < epoch) {
+      m_arcCount -= it->second.arcs.size();
+      it = m_sats.erase(it);
+    } else {
+      ++it;
     }
-    m_pruneAt = m_sats.size() * 2 > kMaxSats ? m_sats.size() * 2 : kMaxSats;
-    std::fill(m_direct.begin(), m_direct.end(), nullptr);
   }
-  return m_sats[SatKey(id)];
+  m_pruneAt = m_sats.size() * 2 > kMaxSats ? m_sats.size() * 2 : kMaxSats;
+  std::fill(m_direct.begin(), m_direct.end(), nullptr);
 }
 
 }  // namespace crx

@@ -36,9 +36,13 @@ namespace crx {
 
 constexpr const char* kVersionLabel = "CRINEX VERS   / TYPE";
 constexpr const char* kProgramLabel = "CRINEX PROG / DATE";
-constexpr int kMaxOrder = 9;        // the largest difference order read
+constexpr int kMaxOrder = 5;        // the largest difference order of the format
 constexpr int kWriteOrder = 3;      // the order written
 constexpr size_t kMaxLine = 1 << 20;  // longer lines are damage
+// Values in one epoch (satellites times their types) at the most: ten
+// times what the largest receivers record, and what keeps the memory of a
+// damaged or hostile file bounded (1.6 MB of text, ~6 MB of state).
+constexpr size_t kMaxEpochValues = 100000;
 
 // The label of a header line (columns 61-80, trailing blanks cut); "" when
 // the line is shorter.
@@ -122,8 +126,13 @@ class SatTable {
   SatState& Get(const char* id, uint64_t epoch, int types, bool& fresh);
 
  private:
-  SatState& Find(const char* id, uint64_t epoch);
   static constexpr size_t kMaxSats = 4096;
+  // Arcs held at the most before satellites gone for more than an epoch are
+  // forgotten (the satellites of two epochs hold at most 2 x
+  // kMaxEpochValues).
+  static constexpr size_t kMaxArcs = 3 * kMaxEpochValues;
+  void Prune(uint64_t epoch);
+  size_t m_arcCount = 0;
   // Identifiers of a system letter and two digits (or a blank and a digit)
   // are found without hashing.
   static constexpr size_t kDirect = 128 * 100;

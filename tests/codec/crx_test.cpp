@@ -324,6 +324,21 @@ TEST(CrxEncoderTest, WritesDifferencesOfOrderThreeAndNewArcsAfterGaps) {
   EXPECT_TRUE(SameLines(Decode(expected, error), rinex));
 }
 
+// head with G declared with 999 types, and an epoch of 101 G satellites:
+// 100,899 values in one epoch.
+std::string Huge(const std::string& head) {
+  std::string text = head;
+  const size_t end = text.find("                                                            END OF HEADER");
+  text.insert(end, "G  999 C1C                                                  SYS / # / OBS TYPES\n");
+  std::string sats;
+  for (int prn = 0; prn <= 100; ++prn) {
+    char id[8];
+    std::snprintf(id, sizeof id, "G%02d", prn % 100);
+    sats += prn == 100 ? std::string("G 1") : std::string(id);
+  }
+  return text + "> 2024 05 06 00 00  0.0000000  0101      " + sats + "\n\n";
+}
+
 TEST(CrxDecoderTest, DamagedFilesFailNamingLineAndOffset) {
   const std::string head =
       "3.0                 COMPACT RINEX FORMAT                    CRINEX VERS   / TYPE\n"
@@ -344,6 +359,8 @@ TEST(CrxDecoderTest, DamagedFilesFailNamingLineAndOffset) {
       {"header cut off", head.substr(0, head.size() - 61), "END OF HEADER"},
       {"difference before any full epoch line", head + "                   3\n\n1 2\n", "before any full one"},
       {"arc start missing", head + epoch + "\n3&1 5\n", "before the start of its arc"},
+      {"order beyond 5", head + epoch + "\n6&1\n", "bad arc start"},
+      {"more values than any receiver records", Huge(head), "more values"},
       {"bad number", head + epoch + "\n3&1 3&x\n", "bad number"},
       {"value beyond its field", head + epoch + "\n3&900000000000000000\n" + "\n\n900000000000000000\n" +
                                    "\n\n900000000000000000\n" + "\n\n900000000000000000\n" + "\n\n900000000000000000\n",
