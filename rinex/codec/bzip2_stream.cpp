@@ -36,17 +36,21 @@ class Bzip2Source : public ByteSource {
         if (!NextStream()) return 0;
         continue;
       }
-      if (m_in.Available() == 0 && !m_in.Refill()) {
-        if (m_in.InnerFailed())
-          Fail(m_in.InnerError());
-        else
-          FailAt("bzip2 data cut off");
+      // At the end of the input libbz2 may still hold output: it is asked
+      // with no input until it has none.
+      const bool atEnd = m_in.Available() == 0 && !m_in.Refill();
+      if (atEnd && m_in.InnerFailed()) {
+        Fail(m_in.InnerError());
         return 0;
       }
-      m_bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(m_in.Data()));
-      m_bz.avail_in = static_cast<unsigned>(m_in.Available());
+      m_bz.next_in = atEnd ? nullptr : const_cast<char*>(reinterpret_cast<const char*>(m_in.Data()));
+      m_bz.avail_in = atEnd ? 0 : static_cast<unsigned>(m_in.Available());
       const int status = BZ2_bzDecompress(&m_bz);
-      m_in.Consume(m_in.Available() - m_bz.avail_in);
+      if (!atEnd) m_in.Consume(m_in.Available() - m_bz.avail_in);
+      if (atEnd && status == BZ_OK && m_bz.avail_out == n) {
+        FailAt("bzip2 data cut off");
+        return 0;
+      }
       if (status == BZ_STREAM_END) {
         BZ2_bzDecompressEnd(&m_bz);
         m_ready = false;

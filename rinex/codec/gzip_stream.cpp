@@ -40,14 +40,21 @@ class GzipSource : public ByteSource {
         if (!NextMember()) return 0;
         continue;
       }
-      if (m_in.Available() == 0 && !m_in.Refill()) {
-        FailInput("gzip data cut off");
+      // At the end of the input zlib may still hold output (a match longer
+      // than the room left): it is asked with no input until it has none.
+      const bool atEnd = m_in.Available() == 0 && !m_in.Refill();
+      if (atEnd && m_in.InnerFailed()) {
+        Fail(m_in.InnerError());
         return 0;
       }
-      m_z.next_in = const_cast<Bytef*>(m_in.Data());
-      m_z.avail_in = static_cast<uInt>(m_in.Available());
+      m_z.next_in = atEnd ? nullptr : const_cast<Bytef*>(m_in.Data());
+      m_z.avail_in = atEnd ? 0 : static_cast<uInt>(m_in.Available());
       const int status = inflate(&m_z, Z_NO_FLUSH);
-      m_in.Consume(m_in.Available() - m_z.avail_in);
+      if (!atEnd) m_in.Consume(m_in.Available() - m_z.avail_in);
+      if (atEnd && status != Z_STREAM_END && m_z.avail_out == n) {
+        FailAt("gzip data cut off");
+        return 0;
+      }
       if (status == Z_STREAM_END) {
         m_between = true;
       } else if (status != Z_OK && status != Z_BUF_ERROR) {
@@ -102,12 +109,6 @@ class GzipSource : public ByteSource {
   }
 
   void FailAt(const char* what) { Fail(std::string(what) + " at byte " + std::to_string(m_in.Offset())); }
-  void FailInput(const char* what) {
-    if (m_in.InnerFailed())
-      Fail(m_in.InnerError());
-    else
-      FailAt(what);
-  }
 
   InputBuffer m_in;
   z_stream m_z;

@@ -133,6 +133,24 @@ TEST_P(CompressionTest, CutOffInputFailsNamingTheOffset) {
   }
 }
 
+TEST_P(CompressionTest, CutOffInputGivesTheSameBytesWhateverTheReadSizes) {
+  // At the cut the decoder may still hold output (a long match) that a
+  // small read could not take yet: it comes out before the failure.
+  const Codec& c = GetParam();
+  const std::string data = std::string(5000, 'a') + codec_test::TextData(100000, 20);
+  const std::string packed = Compress(c, data);
+  for (size_t keep : {packed.size() / 2, packed.size() / 2 + 1, packed.size() / 2 + 2, packed.size() - 1}) {
+    const std::string cut = packed.substr(0, keep);
+    std::unique_ptr<ByteSource> source;
+    const std::string whole = Decompress(c, cut, source);
+    const bool failed = source->Failed();
+    for (size_t read : {size_t{1}, size_t{8}, size_t{300}}) {
+      EXPECT_TRUE(SameBytes(Decompress(c, cut, source, SIZE_MAX, read), whole)) << c.name << ": reads of " << read;
+      EXPECT_EQ(source->Failed(), failed) << c.name << ": reads of " << read;
+    }
+  }
+}
+
 TEST_P(CompressionTest, DamagedInputFailsNamingAnOffset) {
   const Codec& c = GetParam();
   const std::string data = codec_test::TextData(300000, 11);
