@@ -4,7 +4,8 @@
 // Input: the first byte chooses a form (bits 0-1: none, gzip, .Z, bzip2;
 // bit 2: compact RINEX) and a piece size; the rest is read (1) as a file of
 // any form, which must not crash, must read the same in pieces of any size
-// and must name an offset within the file when it fails, and (2) written in
+// (bzip2 that fails aside: see below) and must name an offset within the
+// file when it fails, and (2) written in
 // the chosen compression (without compact RINEX) and read back, which must
 // give the bytes again.
 #include <cstdint>
@@ -19,14 +20,15 @@ struct Read {
   std::string bytes;
   bool failed = false;
   std::string error;
+  codec::StreamForm form;
 };
 
 // Compressed data can stand for far more: reading stops after this much.
 constexpr size_t kMaxBytes = size_t{1} << 22;
 
 Read ReadAll(const std::string& file, size_t chunk) {
-  auto source = codec::StackSource(std::make_unique<codec::MemorySource>(file, chunk), nullptr, false);
   Read result;
+  auto source = codec::StackSource(std::make_unique<codec::MemorySource>(file, chunk), &result.form, false);
   std::string buffer(chunk, '\0');
   for (size_t got; result.bytes.size() < kMaxBytes && (got = source->Read(&buffer[0], chunk)) > 0;)
     result.bytes.append(buffer, 0, got);
@@ -47,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Read whole = ReadAll(file, 65536);
   const Read pieces = ReadAll(file, chunk);
-  fuzz::Check(whole.bytes == pieces.bytes, "piece sizes do not change the bytes");
+  // libbz2 hands out a block before it checks it: how much of a damaged
+  // block comes out before the failure depends on the read sizes.
+  if (!whole.failed || whole.form.compression != codec::Compression::kBzip2)
+    fuzz::Check(whole.bytes == pieces.bytes, "piece sizes do not change the bytes");
   fuzz::Check(whole.failed == pieces.failed, "piece sizes do not change the failure");
   if (whole.failed) fuzz::Check(whole.error.find("at byte ") != std::string::npos, "a failure names its offset");
 

@@ -11,7 +11,9 @@ namespace codec {
 
 // Decompresses the bzip2 file read from inner. Fails on damaged data, on a
 // file cut off inside a stream and on other bytes after a stream, naming
-// the offset of inner's file where it stopped.
+// the offset of inner's file where it stopped. libbz2 checks a block after
+// handing it out: how much of a damaged block comes out before the failure
+// depends on the sizes of the reads.
 std::unique_ptr<ByteSource> MakeBzip2Source(std::unique_ptr<ByteSource> inner);
 
 // Compresses into one bzip2 stream (block size 900 kB) written to inner.
