@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "rinex/codec/open_stream.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"
 
@@ -105,7 +106,56 @@ void AddNavRecords(const RinexGenOptions& base, SeedWriter& seeds) {
                                                                          "    2024 05 06 00 20 00 BDGA\n"));
 }
 
+// text written in form (no pipe thread: seeds are small).
+std::string Written(const std::string& text, codec::Compression compression, bool crx) {
+  codec::StreamForm form;
+  form.compression = compression;
+  form.crxVersion = crx ? 3 : 0;
+  codec::SinkOptions options;
+  options.pipe = false;
+  options.crx.date = "01-Jan-24 00:00";
+  auto memory = std::make_unique<codec::MemorySink>();
+  codec::MemorySink* out = memory.get();
+  auto sink = codec::StackSink(std::move(memory), form, options);
+  if (!sink->Write(text.data(), text.size()) || !sink->Finish()) return std::string();
+  return out->Data();
+}
+
+// Seeds of the byte stream targets from one RINEX observation file.
+void AddCodec(SeedWriter& seeds, const std::string& text) {
+  const std::string rinex = text.substr(0, kMaxSeed);
+  seeds.Add("crx_roundtrip_fuzz", rinex);
+  const std::string compact = Written(text, codec::Compression::kNone, true).substr(0, kMaxSeed);
+  if (compact.empty()) return;
+  seeds.Add("crx_decode_fuzz", std::string(1, '\xff') + compact);
+  seeds.Add("crx_decode_fuzz", std::string(1, '\x06') + compact);
+  const codec::Compression forms[] = {codec::Compression::kNone, codec::Compression::kGzip,
+                                      codec::Compression::kCompress, codec::Compression::kBzip2};
+  for (unsigned i = 0; i < 4; ++i) {
+    const std::string packed = Written(text.substr(0, kMaxSeed), forms[i], i % 2 == 1);
+    seeds.Add("compressed_source_fuzz", std::string(1, static_cast<char>(i | 0x38)) + packed.substr(0, kMaxSeed));
+  }
+}
+
+// A small RINEX 3 file for the compact RINEX 3.0 seeds.
+const char* const kRinex3 =
+    "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+    "G    4 C1C L1C D1C S1C                                      SYS / # / OBS TYPES\n"
+    "E    2 C1C L1C                                              SYS / # / OBS TYPES\n"
+    "                                                            END OF HEADER\n"
+    "> 2024 05 06 00 00  0.0000000  0  2       -.000123456789\n"
+    "G05  21000000.125   110000000.25017     -1234.500          41.000\n"
+    "E11  24000000.500 1 126000000.750 6\n"
+    "> 2024 05 06 00 00 30.0000000  0  1\n"
+    "G05  21000100.125   110000500.25017     -1234.000          41.250\n"
+    ">                              4  1\n"
+    "A COMMENT                                                   COMMENT\n"
+    "> 2024 05 06 00 01  0.0000000  0  2\n"
+    "G05  21000200.125   110001000.25017     -1233.500          41.500\n"
+    "E11  24000400.500   126002000.750 6\n";
+
 void AddRinex(SeedWriter& seeds) {
+  AddCodec(seeds, kRinex3);
   std::vector<RinexGenOptions> variants;
   RinexGenOptions base;
   base.epochs = 4;
@@ -150,6 +200,7 @@ void AddRinex(SeedWriter& seeds) {
   for (const RinexGenOptions& v : variants) {
     const std::string obs = MakeRinexObs(v);
     AddObservation(seeds, obs);
+    AddCodec(seeds, obs);
     const RinexGenOptions next = FollowingFile(v, v.interval);
     const std::string nav = MakeRinexNav(v).substr(0, kMaxSeed / 2);
     const std::string nextNav = MakeRinexNav(next).substr(0, kMaxSeed / 2);

@@ -10,6 +10,7 @@ packages=(
   libcli11-dev              # the command line
   qt6-base-dev              # the dialog application (Qt 6 Widgets, Qt Test)
   rtklib                    # convbin, for the RINEX interop tests
+  zlib1g-dev libbz2-dev     # gzip and bzip2 streams
 )
 
 missing=()

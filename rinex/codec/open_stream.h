@@ -1,0 +1,59 @@
+// OpenSource and OpenSink: the stacks of byte streams for one input or
+// output file. The form of an input is found from its content, never from
+// its name: magic bytes for the compression, then the first line for
+// compact RINEX.
+#ifndef SPLICER_RINEX_CODEC_OPEN_STREAM_H
+#define SPLICER_RINEX_CODEC_OPEN_STREAM_H
+
+#include <memory>
+#include <string>
+
+#include "rinex/codec/byte_stream.h"
+#include "rinex/codec/crx_encoder.h"
+
+namespace codec {
+
+enum class Compression { kNone, kGzip, kCompress, kBzip2 };
+
+// What a file holds beneath its compression.
+struct StreamForm {
+  Compression compression = Compression::kNone;
+  int crxVersion = 0;  // 0: plain text; 1 or 3: compact RINEX 1.0 / 3.0
+  bool operator==(const StreamForm& other) const {
+    return compression == other.compression && crxVersion == other.crxVersion;
+  }
+};
+
+// The usual name suffix of a compression: "", ".gz", ".Z", ".bz2".
+const char* CompressionSuffix(Compression compression);
+
+// Opens path and stacks what its content needs: gzip, .Z or bzip2 by the
+// magic bytes, then the compact RINEX decoder when the (decompressed) text
+// starts with a "CRINEX VERS   / TYPE" line. form receives what was found
+// (may be nullptr). Never nullptr: a file that cannot be opened, or whose
+// first bytes cannot be read, gives a source that has failed. A plain file
+// keeps its seekable source; Offset() always counts bytes of the file.
+// pipe: decompression runs on a thread of its own (see pipe_stream.h).
+std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form = nullptr, bool pipe = true);
+// The same on a source standing for a file (an in-memory one, for tests).
+std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form = nullptr,
+                                        bool pipe = true);
+
+struct SinkOptions {
+  int gzipLevel = 6;
+  CrxOptions crx;
+  bool pipe = true;  // compression runs on a thread of its own
+};
+
+// Creates path and stacks the writers of form on it: the compression, then
+// (crxVersion != 0) the compact RINEX encoder, whose version follows the
+// RINEX text written (1.0 for RINEX 2, 3.0 for 3 and 4). Never nullptr; a
+// file that cannot be created gives a sink that has failed.
+std::unique_ptr<ByteSink> OpenSink(const std::string& path, const StreamForm& form,
+                                   const SinkOptions& options = SinkOptions());
+std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const StreamForm& form,
+                                    const SinkOptions& options = SinkOptions());
+
+}  // namespace codec
+
+#endif  // SPLICER_RINEX_CODEC_OPEN_STREAM_H
