@@ -22,11 +22,7 @@ using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
 std::string L(const std::string& fields, const std::string& label) {
-  std::string line = fields;
-  line.resize(60, ' ');
-  std::string l = label;
-  l.resize(20, ' ');
-  return line + l;
+  return testing_support::HeaderLine(fields, label);
 }
 
 // A small RINEX 3 file of one station: a G and an R satellite, epochs every

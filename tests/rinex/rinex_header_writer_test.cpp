@@ -16,13 +16,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A header line: fields padded to 60 columns, then the 20-column label.
 std::string L(const std::string& fields, const std::string& label) {
-  std::string line = fields;
-  line.resize(60, ' ');
-  std::string l = label;
-  l.resize(20, ' ');
-  return line + l;
+  return testing_support::HeaderLine(fields, label);
 }
 
 std::tm March5th2000At0907() {

@@ -22,6 +22,7 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using Lines = std::vector<std::string>;
+using testing_support::SplitLines;
 
 bool HaveConvbin() {
   const char* path = std::getenv("PATH");
@@ -151,21 +152,6 @@ INSTANTIATE_TEST_SUITE_P(RealData, RinexInteropTest,
                            }
                            return name;
                          });
-
-// The lines of text without their line ends.
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 // An observation epoch line of RINEX 2 (" yy mm dd hh mm ss.sssssss  f").
 bool StartsAnEpoch(const std::string& line) {

@@ -16,11 +16,8 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
-// A header line: fields in columns 1-60, label from column 61.
 std::string L(const std::string& fields, const std::string& label) {
-  std::string line = fields;
-  line.resize(60, ' ');
-  return line + label + std::string(label.size() < 20 ? 20 - label.size() : 0, ' ');
+  return testing_support::HeaderLine(fields, label);
 }
 
 Lines BaseHeader() {

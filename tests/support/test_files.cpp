@@ -60,4 +60,26 @@ void InputGuard::ExpectUnchanged() const {
   for (const auto& f : m_files) EXPECT_EQ(ReadFile(f.first), f.second) << f.first << " was changed";
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string HeaderLine(const std::string& fields, const std::string& label) {
+  std::string line = fields;
+  line.resize(60, ' ');
+  std::string l = label;
+  l.resize(20, ' ');
+  return line + l;
+}
+
 }  // namespace testing_support

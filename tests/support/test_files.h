@@ -30,6 +30,13 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
 
+// The lines of text, each without its line end (LF or CR LF).
+std::vector<std::string> SplitLines(const std::string& text);
+
+// A RINEX header line: fields padded (or cut) to 60 columns, then label
+// padded to 20.
+std::string HeaderLine(const std::string& fields, const std::string& label);
+
 // The shared real-data folder, or "" when it is not beside the project.
 std::string SharedDataDir();
 
