@@ -15,6 +15,7 @@
 #include "job/join_messages.h"
 #include "job/join_status.h"
 #include "rinex/nav_file.h"
+#include "rinex/text_reader.h"
 #include "rinex/rinex_join.h"
 #include "rinex/rinex_names.h"
 
@@ -92,6 +93,12 @@ FileKind DetectKind(const std::string& path) {
   }
   first = first.substr(0, first.find('\n'));
   if (first.find("RINEX VERSION / TYPE") != std::string::npos) return FileKind::kRinex;
+  // A compressed or compact file: its RINEX text's first line.
+  TextReader reader(size_t{64} << 10);
+  TextPiece piece;
+  if (reader.Open(path) && !reader.CanSeek() && reader.ReadPiece(piece) &&
+      std::string(piece.text, piece.length).find("RINEX VERSION / TYPE") != std::string::npos)
+    return FileKind::kRinex;
   return FileKind::kAuto;
 }
 

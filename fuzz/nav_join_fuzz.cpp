@@ -18,7 +18,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "job/join_job.h"
-#include "rinex/join_progress.h"
+#include "job/join_progress.h"
 #include "rinex/nav_file.h"
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"

@@ -340,8 +340,8 @@ void FeedLines(TextReader& reader, RecordWalk& walk, bool skipPartial, bool stop
 bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, EpochExtent& extent,
                       uint64_t tailBytes) {
   extent = EpochExtent();
-  const uint64_t size = reader.Size();
-  if (size > dataStart && tailBytes > 0 && size - dataStart > 2 * tailBytes) {
+  const uint64_t size = reader.Size();  // 0 for a compressed file: walked whole
+  if (reader.CanSeek() && size > dataStart && tailBytes > 0 && size - dataStart > 2 * tailBytes) {
     RecordWalk head(syntax, true);
     if (!reader.Seek(dataStart)) return false;
     FeedLines(reader, head, false, true);
@@ -354,6 +354,7 @@ bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax&
         head.Finish(size, fromHead);
         fromTail.first = fromHead.first;
         fromTail.haveFirst = fromHead.haveFirst;
+        fromTail.fileEnd = size;
         extent = fromTail;
         return true;
       }
@@ -362,5 +363,8 @@ bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax&
   RecordWalk whole(syntax, true);
   if (!reader.Seek(dataStart)) return false;
   FeedLines(reader, whole, false, false);
-  return whole.Finish(size, extent);
+  // A compressed file's size is known only now.
+  const bool found = whole.Finish(reader.Consumed(), extent);
+  extent.fileEnd = reader.Consumed();
+  return found;
 }

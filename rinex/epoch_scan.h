@@ -71,6 +71,7 @@ struct EpochExtent {
   bool cutHasTime = false;
   RinexTime cutTime;
   uint64_t cutAt = 0;       // where the left-out bytes start
+  uint64_t fileEnd = 0;     // the text's end: its size in bytes
 };
 
 // Walks the records of the data section of the file open in reader, which

@@ -99,8 +99,8 @@ void NavJoin::EndRecord() {
 }
 
 bool NavJoin::ReportProgress() {
-  if (m_reader.Consumed() - m_nReported < kReportEvery) return true;
-  m_nReported = m_reader.Consumed();
+  if (m_reader.SourceOffset() - m_nReported < kReportEvery) return true;
+  m_nReported = m_reader.SourceOffset();
   return m_progress.Report(m_nReported);
 }
 
@@ -155,7 +155,7 @@ FileOutcome NavJoin::CopyFile(NavVersionLine& version) {
   }
   EndRecord();
   if (m_out.Failed()) return FILE_WRITE_ERROR;
-  if (!m_progress.Report(m_reader.Consumed())) return FILE_CANCELLED;
+  if (!m_progress.Report(m_reader.SourceOffset())) return FILE_CANCELLED;
   if (inHeader && !headerEndSeen && !writeHeader) return FILE_NO_HEADER_END;
   return FILE_COPIED;
 }
@@ -226,7 +226,8 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
     }
     NavVersionLine version;
     const FileOutcome outcome = join.CopyFile(version);
-    progress.FinishFile(reader.Consumed());
+    progress.FinishFile(reader.FileSize());
+    const std::string readProblem = reader.Error();
     reader.Close();
     switch (outcome) {
       case FILE_COPIED:
@@ -247,7 +248,7 @@ bool JoinNavFiles(const std::vector<NavSource>& sources, TextWriter& out, TextRe
                           VersionText(join.HeaderVersion()) + ": none of its records were copied");
         break;
       case FILE_READ_ERROR:
-        error = name + " cannot be read";
+        error = name + " cannot be read" + (readProblem.empty() ? "" : ": " + readProblem);
         return false;
       case FILE_WRITE_ERROR:
         error = "the joined navigation file cannot be written";

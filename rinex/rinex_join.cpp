@@ -150,7 +150,8 @@ int RinexJoin::WriteObservations(JoinOutputs& outputs, const JoinedHeader& joine
     const CopyResult result = header.m_nDataStart == 0
                                   ? COPY_NO_HEADER_END
                                   : CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress);
-    progress.FinishFile(m_reader.Size());
+    progress.FinishFile(m_reader.FileSize());
+    const std::string readProblem = m_reader.Error();
     m_reader.Close();
     input.m_pHeader.reset();
     switch (result) {
@@ -160,7 +161,8 @@ int RinexJoin::WriteObservations(JoinOutputs& outputs, const JoinedHeader& joine
         m_job.AddNotice(NameOf(input.m_strPath) + " has no END OF HEADER line: none of its data lines were copied");
         break;
       case COPY_READ_ERROR:
-        return Fail(JOIN_IO_ERROR, NameOf(input.m_strPath) + " cannot be read (" + input.m_strPath + ")");
+        return Fail(JOIN_IO_ERROR, NameOf(input.m_strPath) + " cannot be read (" + input.m_strPath + ")" +
+                                       (readProblem.empty() ? "" : ": " + readProblem));
       case COPY_WRITE_ERROR:
         return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
       case COPY_CANCELLED:

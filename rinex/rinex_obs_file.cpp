@@ -325,8 +325,8 @@ bool GPSRinexObsFile::IsEpochLine(const char* text, size_t length) {
 
 void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
   const std::string name = m_strName.substr(FileNameOffset(m_strName));
-  const uint64_t size = reader.Size();
-  header.m_nDataEnd = size;
+  // Up to the end, where the end of a compressed file is not known yet.
+  header.m_nDataEnd = reader.CanSeek() ? reader.Size() : UINT64_MAX;
   EpochExtent extent;
   const Rinex2EpochSyntax rinex2(header.m_nNumObsTypes);
   const Rinex3EpochSyntax rinex3;
@@ -344,7 +344,7 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
       m_notices.push_back(name + ": its last epoch, " + FormatCalendarTime(ToGpsTime(extent.cutTime)) +
                           ", is incomplete and is left out");
     } else {
-      m_notices.push_back(name + ": the " + std::to_string(size - extent.cutAt) + " bytes from byte " +
+      m_notices.push_back(name + ": the " + std::to_string(extent.fileEnd - extent.cutAt) + " bytes from byte " +
                           std::to_string(extent.cutAt) + " on hold no complete epoch and are left out");
     }
   }
@@ -365,7 +365,10 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
       return std::fabs((ToGpsTime(a) - ToGpsTime(b)).GetTotalSeconds());
     };
     const bool namesTheCut = extent.cutOff && extent.cutHasTime && apart(stated, extent.cutTime) < tolerance;
-    if (stated.IsKnown() && !namesTheCut && apart(stated, extent.last) >= tolerance) {
+    // Some writers state the end of the span (23:59:59 for a day at 30 s):
+    // only a whole interval or more tells of epochs that are not there.
+    const double missing = header.m_fInterval > 0.0 ? header.m_fInterval * 0.999 : 0.5;
+    if (stated.IsKnown() && !namesTheCut && apart(stated, extent.last) >= missing) {
       m_notices.push_back(name + ": TIME OF LAST OBS says " + FormatCalendarTime(ToGpsTime(stated)) +
                           ", but its last complete epoch is " + FormatCalendarTime(ToGpsTime(extent.last)) +
                           "; the data's time is used");
@@ -391,10 +394,11 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   const ParseEnd end = ParseObsHeader(in, *header);
   if (end == PARSE_HEADER_END) ScanData(in, *header);
   const bool readError = in.Failed();
+  const std::string readProblem = in.Error();
   in.Close();
 
   if (readError) {
-    m_strReason = "cannot be read";
+    m_strReason = readProblem.empty() ? "cannot be read" : "cannot be read: " + readProblem;
   } else if (end == PARSE_NOT_OBSERVATION) {
     m_strReason = "not a RINEX observation file";
   } else if (end == PARSE_NAVIGATION) {

@@ -45,7 +45,7 @@ CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_
     out.CopyConvertingLineEnds(data, take);
     at += take;
     if (out.Failed()) return COPY_WRITE_ERROR;
-    if (!progress.Report(at)) return COPY_CANCELLED;
+    if (!progress.Report(in.SourceOffset())) return COPY_CANCELLED;
   }
   out.EndCopy();
   if (in.Failed()) return COPY_READ_ERROR;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gps/gps_path.h"
+#include "rinex/codec/open_stream.h"
 
 namespace {
 
@@ -42,18 +43,55 @@ bool TextReader::Open(const std::string& path) {
   if (!NotARegularFile(path).empty()) return false;
   m_pFile = std::fopen(NativePath(path).c_str(), "rb");
   if (m_pFile == nullptr) return false;
+  m_strPath = path;
+  m_strError.clear();
+  m_bFailed = false;
+  m_nFileSize = Size();
+  // The first bytes tell a compressed or compact file from plain text.
+  char first[81] = {};
+  const size_t got = std::fread(first, 1, sizeof(first) - 1, m_pFile);
+  const unsigned char b0 = static_cast<unsigned char>(first[0]), b1 = static_cast<unsigned char>(first[1]);
+  const bool compressed = got >= 2 && ((b0 == 0x1f && (b1 == 0x8b || b1 == 0x9d)) || (b0 == 'B' && b1 == 'Z'));
+  const bool compact = std::strstr(first, "CRINEX VERS") != nullptr;
+  if (compressed || compact) {
+    std::fclose(m_pFile);
+    m_pFile = nullptr;
+    if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
+    Reset();
+    return OpenSource();
+  }
+  if (SeekStream(m_pFile, 0, SEEK_SET) != 0) {
+    Close();
+    return false;
+  }
   // Reads go straight into our own block buffer.
   std::setvbuf(m_pFile, nullptr, _IONBF, 0);
   if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
   Reset();
-  m_bFailed = false;
+  return true;
+}
+
+bool TextReader::OpenSource() {
+  codec::StreamForm form;
+  m_pSource = codec::OpenSource(m_strPath, &form);
+  if (m_pSource->Failed()) {
+    // Opened a moment ago: what fails now is the content.
+    m_strError = m_pSource->Error();
+    m_bFailed = true;
+  }
   return true;
 }
 
 void TextReader::Close() {
   if (m_pFile != nullptr) std::fclose(m_pFile);
   m_pFile = nullptr;
+  m_pSource.reset();
   Reset();
+}
+
+uint64_t TextReader::SourceOffset() const {
+  if (m_pSource != nullptr) return m_pSource->Offset();
+  return m_nConsumed;
 }
 
 void TextReader::Reset() {
@@ -70,6 +108,21 @@ bool TextReader::Rewind() {
 }
 
 bool TextReader::Seek(uint64_t offset) {
+  if (m_pSource != nullptr) {
+    // Decoded text: from the start again, reading up to offset.
+    m_pSource.reset();
+    Reset();
+    m_bFailed = false;
+    m_strError.clear();
+    OpenSource();
+    while (m_nConsumed < offset) {
+      if (m_nPos == m_nEnd && !Fill()) break;
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(m_nEnd - m_nPos, offset - m_nConsumed));
+      m_nPos += take;
+      m_nConsumed += take;
+    }
+    return m_nConsumed == offset && !m_bFailed;
+  }
   if (m_pFile == nullptr) return false;
   std::clearerr(m_pFile);
   if (SeekStream(m_pFile, static_cast<int64_t>(offset), SEEK_SET) != 0) {
@@ -92,7 +145,7 @@ uint64_t TextReader::Size() {
 }
 
 bool TextReader::Fill() {
-  if (m_pFile == nullptr || m_bEof) return false;
+  if (!IsOpen() || m_bEof) return false;
   if (m_nPos > 0) {
     std::memmove(m_buffer.data(), m_buffer.data() + m_nPos, m_nEnd - m_nPos);
     m_nEnd -= m_nPos;
@@ -100,6 +153,25 @@ bool TextReader::Fill() {
   }
   const size_t want = std::min(m_buffer.size() - m_nEnd, m_nNextRead);
   if (want == 0) return false;
+  if (m_pSource != nullptr) {
+    // A source may hand out less than asked before its end.
+    size_t got = 0;
+    while (got < want) {
+      const size_t n = m_pSource->Read(m_buffer.data() + m_nEnd + got, want - got);
+      if (n == 0) break;
+      got += n;
+    }
+    m_nEnd += got;
+    m_nNextRead = m_nBlock;
+    if (got < want) {
+      if (m_pSource->Failed()) {
+        m_bFailed = true;
+        m_strError = m_pSource->Error();
+      }
+      m_bEof = true;
+    }
+    return got > 0;
+  }
   const size_t got = std::fread(m_buffer.data() + m_nEnd, 1, want, m_pFile);
   m_nEnd += got;
   m_nNextRead = m_nBlock;
@@ -111,7 +183,7 @@ bool TextReader::Fill() {
 }
 
 bool TextReader::ReadPiece(TextPiece& piece) {
-  if (m_pFile == nullptr) return false;
+  if (!IsOpen()) return false;
   while (m_nEnd - m_nPos < kWindow && !m_bEof) {
     if (!Fill()) break;
   }
@@ -147,7 +219,7 @@ bool TextReader::ReadPiece(TextPiece& piece) {
 }
 
 bool TextReader::ReadBlock(const char*& data, size_t& size) {
-  if (m_pFile == nullptr) return false;
+  if (!IsOpen()) return false;
   if (m_nPos == m_nEnd && !Fill()) return false;
   data = m_buffer.data() + m_nPos;
   size = m_nEnd - m_nPos;

@@ -12,16 +12,25 @@
 //   the next line.
 //
 // Only one block (1 MiB by default) is held, never the whole file. Consumed()
-// counts the file bytes handed out so far (line ends included), so callers
+// counts the text bytes handed out so far (line ends included), so callers
 // never need to ask the stream for its position.
+//
+// A file compressed with gzip, Unix compress or bzip2, or written in compact
+// RINEX (or both), is read as the RINEX text it holds: the form is found
+// from its first bytes (codec::OpenSource). Such a file can only be read
+// from its start: Seek reads its way to the offset, Size is not known, and
+// SourceOffset counts the file bytes consumed, for progress.
 #ifndef SPLICER_RINEX_TEXT_READER_H
 #define SPLICER_RINEX_TEXT_READER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "rinex/codec/byte_stream.h"
 
 // One piece of a line. text points into the reader's buffer and stays valid
 // until the next call on the reader; it may hold NUL bytes.
@@ -52,14 +61,24 @@ class TextReader {
   bool Open(const std::string& path);
   // Closes the file (if any). Safe to call twice.
   void Close();
-  bool IsOpen() const { return m_pFile != nullptr; }
+  bool IsOpen() const { return m_pFile != nullptr || m_pSource != nullptr; }
+  // True for a plain file: Seek is cheap and Size known.
+  bool CanSeek() const { return m_pFile != nullptr; }
   // Back to the first byte; false on a closed file or a failing seek.
   bool Rewind();
   // To offset bytes from the start; Consumed() then counts from offset.
   // False on a closed file or a failing seek.
   bool Seek(uint64_t offset);
-  // The file's size in bytes, 0 when it cannot be told; the position is kept.
+  // The file's size in bytes, 0 when it cannot be told (a compressed file);
+  // the position is kept.
   uint64_t Size();
+  // Bytes of the file itself (compressed bytes for a compressed file) read
+  // so far, and its size on disk (0 when unknown): progress.
+  uint64_t SourceOffset() const;
+  uint64_t FileSize() const { return m_nFileSize; }
+  // What went wrong after Failed(): the decoder's account, with the byte of
+  // the file where reading failed; "" for a plain file's read error.
+  const std::string& Error() const { return m_strError; }
 
   // Next piece (see the line model). False at the end of the file or after a
   // read error (then Failed() is true).
@@ -80,7 +99,14 @@ class TextReader {
   bool Fill();
   void Reset();
 
-  std::FILE* m_pFile = nullptr;
+  // Opens m_strPath as a decoded source (Open found it is not plain text).
+  bool OpenSource();
+
+  std::FILE* m_pFile = nullptr;                  // a plain file
+  std::unique_ptr<codec::ByteSource> m_pSource;  // or the decoded text of another
+  std::string m_strPath;
+  std::string m_strError;
+  uint64_t m_nFileSize = 0;
   std::vector<char> m_buffer;
   size_t m_nBlock;
   size_t m_nNextRead = 0;  // size of the next read

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "job/join_job.h"
 #include "job/join_progress.h"
+#include "rinex/codec/open_stream.h"
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"
 #include "support/test_files.h"
@@ -275,15 +277,44 @@ TEST_F(NavFileTest, FilesOfAnotherVersionOrTypeAreLeftOutWithANotice) {
   WriteFile(m_dir.File("c.05n"), Label("     2.11           M", "RINEX VERSION / TYPE") + Label("", "END OF HEADER") +
                                      " 05  4  2  0  0  0 1013.2\n");
   WriteFile(m_dir.File("d.05n"), m_navs[1]);
-  // A compressed file, as long as the reader does not decompress it.
-  WriteFile(m_dir.File("e.05n.gz"), std::string("\x1f\x8b\x08\x00", 4) + "compressed bytes\n");
-  const std::string joined = Join({"a.05o", "b.05o", "c.05o", "d.05o", "e.05o"});
+  const std::string joined = Join({"a.05o", "b.05o", "c.05o", "d.05o"});
   EXPECT_EQ(joined, AllLinesCrLf(m_navs[0]) + CrLf(DataLines(m_navs[1])));
   EXPECT_EQ(m_notices,
             (std::vector<std::string>{
                 "b.05n is RINEX 3.04 navigation data, the joined navigation file RINEX 2.11: none of its records were copied",
-                "c.05n is not a navigation file (type M in its first line): none of its records were copied",
-                "e.05n.gz is compressed and cannot be read as it is: none of its records were copied"}));
+                "c.05n is not a navigation file (type M in its first line): none of its records were copied"}));
+}
+
+TEST_F(NavFileTest, CompressedNavigationFilesAreReadAsTheTextTheyHold) {
+  // b's file gzip-compressed, found under its compressed name.
+  WriteFile(m_dir.File("a.05n"), m_navs[0]);
+  codec::StreamForm gzip;
+  gzip.compression = codec::Compression::kGzip;
+  codec::SinkOptions options;
+  options.pipe = false;
+  auto memory = std::make_unique<codec::MemorySink>();
+  codec::MemorySink* packed = memory.get();
+  auto sink = codec::StackSink(std::move(memory), gzip, options);
+  ASSERT_TRUE(sink->Write(m_navs[1].data(), m_navs[1].size()) && sink->Finish());
+  WriteFile(m_dir.File("b.05n.gz"), packed->Data());
+  EXPECT_EQ(Join({"a.05o", "b.05o"}), AllLinesCrLf(m_navs[0]) + CrLf(DataLines(m_navs[1])));
+  EXPECT_TRUE(m_notices.empty());
+
+  // A damaged one stops the join, naming the file and where it fails.
+  std::string damaged = packed->Data();
+  damaged.resize(damaged.size() / 2);
+  WriteFile(m_dir.File("b.05n.gz"), damaged);
+  std::vector<NavSource> sources = {{m_dir.File("a.05o"), m_dir.File("a.05n")},
+                                    {m_dir.File("b.05o"), m_dir.File("b.05n.gz")}};
+  JoinJob job(nullptr, nullptr);
+  JoinProgress progress(job, 1000);
+  TextWriter writer;
+  TextReader reader;
+  ASSERT_TRUE(writer.Open(m_dir.File("out.nav")));
+  std::string error;
+  EXPECT_FALSE(JoinNavFiles(sources, writer, reader, progress, m_notices, error));
+  EXPECT_EQ(error.rfind("b.05n.gz cannot be read: ", 0), 0u) << error;
+  EXPECT_NE(error.find("byte"), std::string::npos) << error;
 }
 
 TEST_F(NavFileTest, EachKindIsJoinedIntoItsOwnOutputWithTheHeaderOfItsEarliestFile) {
