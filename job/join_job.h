@@ -57,6 +57,11 @@ class JoinJob : public ThreadJob {
   const std::vector<std::string>* m_pFiles = nullptr;  // not owned; input paths in list order
   int m_bRinex = 0;                                 // false: B-files; true: RINEX
   int m_nMaxGap = 120;                              // seconds; read as signed
+  // RINEX outputs: their form where the output's name should not decide it.
+  // m_nCompression: -1 by the name, 0 none, 1 gzip, 2 Unix compress, 3
+  // bzip2; m_nCompact: -1 by the name, 0 plain RINEX, 1 compact RINEX.
+  int m_nCompression = -1;
+  int m_nCompact = -1;
 
  private:
   JoinWorkerProc m_pfnBFiles;

@@ -34,6 +34,10 @@ std::string JoinOutputs::CannotWrite(size_t index, int error) const {
   return Detail(index, "cannot be written", SystemReason(error));
 }
 
+std::string JoinOutputs::CannotWrite(size_t index, const std::string& reason) const {
+  return Detail(index, "cannot be written", reason);
+}
+
 std::string JoinOutputs::Commit() {
   std::vector<StagedOutput*> staged;
   for (Output& output : m_outputs) staged.push_back(output.staged.get());

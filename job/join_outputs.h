@@ -34,6 +34,8 @@ class JoinOutputs {
   std::FILE* OpenStream(size_t index, const char* mode, std::string* detail);
   // "<what> cannot be written", with the reason for errno error (0: none).
   std::string CannotWrite(size_t index, int error) const;
+  // "<what> cannot be written: <reason>" (reason "" adds nothing).
+  std::string CannotWrite(size_t index, const std::string& reason) const;
   // Puts every output in place together (CommitAll). "" when they are; else
   // the detail naming the one that could not be, nothing changed.
   std::string Commit();

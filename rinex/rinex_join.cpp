@@ -15,6 +15,7 @@
 #include "rinex/nav_file.h"
 #include "rinex/rinex_header_writer.h"
 #include "rinex/rinex_join_order.h"
+#include "rinex/rinex_names.h"
 #include "rinex/rinex_obs_file.h"
 #include "rinex/text_copy.h"
 #include "rinex/text_reader.h"
@@ -59,6 +60,13 @@ bool FindClash(const std::vector<std::string>& inputs, const std::vector<NavJoin
   return false;
 }
 
+// The detail of a failed write to output index: the encoder's account or
+// the system's reason.
+std::string CannotWrite(const JoinOutputs& outputs, size_t index, const TextWriter& writer) {
+  if (!writer.EncodingError().empty()) return outputs.CannotWrite(index, writer.EncodingError());
+  return outputs.CannotWrite(index, writer.Error());
+}
+
 uint64_t FileSize(const std::string& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(NativePath(path), ec);
@@ -77,6 +85,15 @@ class RinexJoin {
     return status;
   }
   int Cancelled() { return Fail(JOIN_IO_ERROR, kJoinCancelledDetail); }
+  // The form of the observation output: its name's, unless the job says.
+  codec::StreamForm ObservationForm() const {
+    codec::StreamForm form = OutputFormFromName(m_job.m_strOutput);
+    static const codec::Compression kCompressions[] = {codec::Compression::kNone, codec::Compression::kGzip,
+                                                       codec::Compression::kCompress, codec::Compression::kBzip2};
+    if (m_job.m_nCompression >= 0 && m_job.m_nCompression < 4) form.compression = kCompressions[m_job.m_nCompression];
+    if (m_job.m_nCompact >= 0) form.crxVersion = m_job.m_nCompact != 0 ? 3 : 0;
+    return form;
+  }
   // The outputs, in the order they are added to JoinOutputs.
   enum { kObsOutput };  // then the navigation outputs
   // Reads every header, passing over unusable inputs with a notice, and
@@ -139,9 +156,12 @@ JoinedHeader RinexJoin::JoinedHeaderChanges() {
 int RinexJoin::WriteObservations(JoinOutputs& outputs, const JoinedHeader& joined, JoinProgress& progress) {
   std::string detail;
   TextWriter writer;  // closed before the outputs can discard their files
-  if (!writer.Adopt(outputs.OpenStream(kObsOutput, "wb", &detail))) return Fail(JOIN_IO_ERROR, detail);
+  std::FILE* stream = outputs.OpenStream(kObsOutput, "wb", &detail);
+  if (stream == nullptr) return Fail(JOIN_IO_ERROR, detail);
+  if (!writer.Adopt(stream, ObservationForm(), m_job.m_strOutput))
+    return Fail(JOIN_IO_ERROR, CannotWrite(outputs, kObsOutput, writer));
   if (!WriteObsHeader(writer, *m_inputs.front().m_pHeader, joined))
-    return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
+    return Fail(JOIN_IO_ERROR, CannotWrite(outputs, kObsOutput, writer));
   for (JoinInput& input : m_inputs) {
     if (progress.IsCancelled()) return Cancelled();
     if (!m_reader.Open(input.m_strPath))
@@ -164,12 +184,12 @@ int RinexJoin::WriteObservations(JoinOutputs& outputs, const JoinedHeader& joine
         return Fail(JOIN_IO_ERROR, NameOf(input.m_strPath) + " cannot be read (" + input.m_strPath + ")" +
                                        (readProblem.empty() ? "" : ": " + readProblem));
       case COPY_WRITE_ERROR:
-        return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
+        return Fail(JOIN_IO_ERROR, CannotWrite(outputs, kObsOutput, writer));
       case COPY_CANCELLED:
         return Cancelled();
     }
   }
-  if (!writer.Close()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(kObsOutput, writer.Error()));
+  if (!writer.Close()) return Fail(JOIN_IO_ERROR, CannotWrite(outputs, kObsOutput, writer));
   return JOIN_DONE;
 }
 
@@ -177,15 +197,21 @@ int RinexJoin::WriteNavigation(JoinOutputs& outputs, size_t index, const NavJoin
                                JoinProgress& progress) {
   std::string detail;
   TextWriter writer;  // closed before the outputs can discard their files
-  if (!writer.Adopt(outputs.OpenStream(index, "wb", &detail))) return Fail(JOIN_IO_ERROR, detail);
+  std::FILE* stream = outputs.OpenStream(index, "wb", &detail);
+  if (stream == nullptr) return Fail(JOIN_IO_ERROR, detail);
+  // The navigation files take the observation file's compression, never
+  // compact RINEX.
+  codec::StreamForm form = ObservationForm();
+  form.crxVersion = 0;
+  if (!writer.Adopt(stream, form, plan.output)) return Fail(JOIN_IO_ERROR, CannotWrite(outputs, index, writer));
   std::vector<std::string> notices;
   std::string error;
   const bool copied = JoinNavFiles(plan.sources, writer, m_reader, progress, notices, error);
   for (const std::string& notice : notices) m_job.AddNotice(notice);
   if (!copied && progress.IsCancelled()) return Cancelled();
-  if (!copied && writer.Failed()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(index, writer.Error()));
+  if (!copied && writer.Failed()) return Fail(JOIN_IO_ERROR, CannotWrite(outputs, index, writer));
   if (!copied) return Fail(JOIN_IO_ERROR, error);
-  if (!writer.Close()) return Fail(JOIN_IO_ERROR, outputs.CannotWrite(index, writer.Error()));
+  if (!writer.Close()) return Fail(JOIN_IO_ERROR, CannotWrite(outputs, index, writer));
   return JOIN_DONE;
 }
 

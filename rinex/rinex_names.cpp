@@ -336,14 +336,29 @@ std::string DefaultOutputName(const std::vector<std::string>& inputs, bool rinex
     }
     if (allLong) {
       RinexLongName name = names[earliest];
-      name.period = PeriodField(end - StartMinutes(name));
-      name.extension = InCaseOf(name.extension, ".rnx");
-      name.compression.clear();
+      name.period = PeriodField(end - StartMinutes(name));  // form (extension, compression) kept
       const std::string& path = inputs[earliest];
       return path.substr(0, FileNameOffset(path)) + FormatLongName(name);
     }
   }
   const std::string first = rinex ? WithoutCompression(inputs.front()) : inputs.front();
   const size_t dot = first.rfind('.');
-  return (dot == std::string::npos ? std::string() : first.substr(0, dot)) + (rinex ? ".NUO" : ".NEW");
+  const std::string stem = dot == std::string::npos ? std::string() : first.substr(0, dot);
+  return rinex ? stem + ".NUO" + CompressionSuffix(inputs.front()) : stem + ".NEW";
+}
+
+codec::StreamForm OutputFormFromName(const std::string& path) {
+  codec::StreamForm form;
+  const std::string suffix = CompressionSuffix(path);
+  std::string lower = suffix;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == ".gz") form.compression = codec::Compression::kGzip;
+  if (lower == ".z") form.compression = codec::Compression::kCompress;
+  if (lower == ".bz2") form.compression = codec::Compression::kBzip2;
+  const std::string base = path.substr(0, path.size() - suffix.size());
+  const std::string name = base.substr(FileNameOffset(base));
+  const bool crx = name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), ".crx");
+  const bool shortCompact = IsShortName(base) && (name.back() == 'd' || name.back() == 'D');
+  form.crxVersion = crx || shortCompact ? 3 : 0;  // the encoder follows the text's version
+  return form;
 }

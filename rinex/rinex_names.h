@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "rinex/codec/open_stream.h"
+
 // The kinds of navigation file, one joined output each.
 enum NavKind {
   NAV_GPS,
@@ -146,13 +148,20 @@ class NavCompanionFinder {
   FolderListing m_listing;
 };
 
+// The form a joined observation file takes from its name: compressed by a
+// ".gz", ".Z" or ".bz2" suffix (any letter case; ".z" counts as ".Z");
+// compact RINEX when the name before that suffix ends in ".crx" or is a
+// short name whose type letter is "d" or "D" ("site0920.05d").
+codec::StreamForm OutputFormFromName(const std::string& path);
+
 // The default output of a join of inputs (in the order listed; none gives
 // ".NUO" or ".NEW").
 // RINEX: when every input has a long name, the name of the one starting
 // earliest with its period set to the span from that start to the latest
-// end (a name's start plus its period), extension ".rnx" and no
-// compression suffix; otherwise the first input, its compression suffix
-// left aside, cut before its last "." ("" when it has none), then ".NUO".
+// end (a name's start plus its period), its extension and compression
+// suffix kept; otherwise the first input, its compression suffix left
+// aside, cut before its last "." ("" when it has none), then ".NUO" and the
+// compression suffix again ("site0920.05d.Z" -> "site0920.NUO.Z").
 // B-files: the first input cut before its last "." then ".NEW".
 std::string DefaultOutputName(const std::vector<std::string>& inputs, bool rinex);
 

@@ -8,7 +8,7 @@
 TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
 
 TextWriter::~TextWriter() {
-  if (m_pFile != nullptr) Close();
+  if (m_pFile != nullptr || m_pSink != nullptr) Close();
 }
 
 bool TextWriter::Open(const std::string& path) {
@@ -16,7 +16,7 @@ bool TextWriter::Open(const std::string& path) {
   std::FILE* stream = std::fopen(NativePath(path).c_str(), "wb");
   const int error = errno;
   if (stream != nullptr) return Adopt(stream);
-  if (m_pFile != nullptr) Close();
+  if (m_pFile != nullptr || m_pSink != nullptr) Close();
   m_bFailed = true;
   m_nError = error;
   return false;
@@ -24,11 +24,12 @@ bool TextWriter::Open(const std::string& path) {
 
 bool TextWriter::Adopt(std::FILE* stream) {
   if (stream == nullptr) return false;
-  if (m_pFile != nullptr) Close();
+  if (m_pFile != nullptr || m_pSink != nullptr) Close();
   m_nUsed = 0;
   m_last = kNone;
   m_bFailed = false;
   m_nError = 0;
+  m_strEncodingError.clear();
   m_pFile = stream;
   // Everything goes through m_buffer; the stream needs none of its own.
   std::setvbuf(m_pFile, nullptr, _IONBF, 0);
@@ -40,7 +41,29 @@ void TextWriter::Fail(int error) {
   m_bFailed = true;
 }
 
+bool TextWriter::Adopt(std::FILE* stream, const codec::StreamForm& form, const std::string& name) {
+  if (!Adopt(stream)) return false;
+  if (form == codec::StreamForm()) return true;
+  m_pSink = codec::StackSink(std::make_unique<codec::FileSink>(stream, name), form);
+  m_pFile = nullptr;  // the sink owns the stream now
+  m_strEncodingError.clear();
+  if (m_pSink->Failed()) {
+    m_strEncodingError = m_pSink->Error();
+    Fail(0);
+  }
+  return !m_bFailed;
+}
+
 bool TextWriter::Close() {
+  if (m_pSink != nullptr) {
+    Flush();
+    if (!m_bFailed && !m_pSink->Finish()) {
+      m_strEncodingError = m_pSink->Error();
+      Fail(0);
+    }
+    m_pSink.reset();
+    return !m_bFailed;
+  }
   if (m_pFile == nullptr) return false;
   Flush();
   errno = 0;
@@ -52,18 +75,34 @@ bool TextWriter::Close() {
 }
 
 void TextWriter::Flush() {
-  if (m_nUsed == 0 || m_bFailed || m_pFile == nullptr) return;
+  if (m_nUsed == 0 || m_bFailed) return;
+  if (m_pSink != nullptr) {
+    if (!m_pSink->Write(m_buffer.data(), m_nUsed)) {
+      m_strEncodingError = m_pSink->Error();
+      Fail(0);
+    }
+    m_nUsed = 0;
+    return;
+  }
+  if (m_pFile == nullptr) return;
   errno = 0;
   if (std::fwrite(m_buffer.data(), 1, m_nUsed, m_pFile) != m_nUsed) Fail(errno);
   m_nUsed = 0;
 }
 
 void TextWriter::Write(const char* data, size_t size) {
-  if (m_pFile == nullptr) Fail(0);
+  if (m_pFile == nullptr && m_pSink == nullptr) Fail(0);
   if (m_bFailed || size == 0) return;
   if (size > m_buffer.size() - m_nUsed) {
     Flush();
     if (m_bFailed) return;
+    if (size >= m_buffer.size() / 2 && m_pSink != nullptr) {
+      if (!m_pSink->Write(data, size)) {
+        m_strEncodingError = m_pSink->Error();
+        Fail(0);
+      }
+      return;
+    }
     if (size >= m_buffer.size() / 2) {
       // Large runs go to the file directly rather than through the buffer.
       errno = 0;

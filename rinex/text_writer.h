@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "rinex/codec/open_stream.h"
 
 class TextWriter {
  public:
@@ -28,6 +31,10 @@ class TextWriter {
   // destructor). False, with nothing taken, when stream is null. Closes a
   // file open before (its outcome lost).
   bool Adopt(std::FILE* stream);
+  // The same, the text written compressed and/or in compact RINEX as form
+  // says (the bytes go through codec sinks; Close finishes them). name
+  // stands for the file in messages.
+  bool Adopt(std::FILE* stream, const codec::StreamForm& form, const std::string& name);
   // Flushes and closes. True when every byte since Open reached the system
   // and the close succeeded; false (also) when no file was open.
   bool Close();
@@ -35,6 +42,8 @@ class TextWriter {
   // The system's error number (errno) of the first failure since Open, 0
   // when none failed or the system gave none.
   int Error() const { return m_nError; }
+  // What an encoding sink said when it failed ("" otherwise).
+  const std::string& EncodingError() const { return m_strEncodingError; }
 
   // Bytes as they are.
   void Write(const char* data, size_t size);
@@ -63,6 +72,8 @@ class TextWriter {
   size_t m_nUsed = 0;
   bool m_bFailed = false;
   int m_nError = 0;
+  std::unique_ptr<codec::ByteSink> m_pSink;  // the encoders, when the form asks for them
+  std::string m_strEncodingError;
   int m_last = kNone;  // last byte copied by CopyConvertingLineEnds, or kNone
 };
 

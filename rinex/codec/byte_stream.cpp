@@ -72,6 +72,10 @@ FileSink::FileSink(const std::string& path) : m_path(path) {
   if (m_file == nullptr) Fail("cannot create " + path + ": " + SystemError());
 }
 
+FileSink::FileSink(std::FILE* file, const std::string& name) : m_path(name), m_file(file) {
+  if (m_file == nullptr) Fail("cannot create " + name);
+}
+
 FileSink::~FileSink() {
   if (m_file != nullptr) std::fclose(m_file);
 }

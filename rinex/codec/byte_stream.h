@@ -111,6 +111,8 @@ class FileSource : public ByteSource {
 class FileSink : public ByteSink {
  public:
   explicit FileSink(const std::string& path);
+  // Takes over file, open for writing; name stands for it in messages.
+  FileSink(std::FILE* file, const std::string& name);
   ~FileSink() override;
   bool Write(const char* data, size_t n) override;
   bool Finish() override;

@@ -151,7 +151,7 @@ TEST(RinexNamesTest, CompanionsAreFoundWhateverTheirCaseAndCompression) {
   EXPECT_TRUE(found("other0920.05o").empty());
 }
 
-TEST(RinexNamesTest, DefaultOutputCoversTheSpanOfLongNamedInputs) {
+TEST(RinexNamesTest, DefaultOutputCoversTheSpanOfLongNamedInputsInTheirForm) {
   auto hourly = [](int first, int count, const char* period, int step) {
     Strings names;
     for (int i = 0; i < count; ++i) {
@@ -167,15 +167,15 @@ TEST(RinexNamesTest, DefaultOutputCoversTheSpanOfLongNamedInputs) {
     Strings inputs;
     const char* expected;
   } cases[] = {
-      {hourly(0, 24, "01H", 60), "/d/SITE00CCC_R_20241270000_01D_01S_MO.rnx"},
-      {hourly(600, 4, "15M", 15), "/d/SITE00CCC_R_20241271000_01H_01S_MO.rnx"},
-      {hourly(600, 6, "15M", 15), "/d/SITE00CCC_R_20241271000_90M_01S_MO.rnx"},
-      {hourly(60, 3, "01H", 60), "/d/SITE00CCC_R_20241270100_03H_01S_MO.rnx"},
+      {hourly(0, 24, "01H", 60), "/d/SITE00CCC_R_20241270000_01D_01S_MO.crx.gz"},
+      {hourly(600, 4, "15M", 15), "/d/SITE00CCC_R_20241271000_01H_01S_MO.crx.gz"},
+      {hourly(600, 6, "15M", 15), "/d/SITE00CCC_R_20241271000_90M_01S_MO.crx.gz"},
+      {hourly(60, 3, "01H", 60), "/d/SITE00CCC_R_20241270100_03H_01S_MO.crx.gz"},
       {{"/d/AAAA00XXX_S_20241280000_01D_30S_MO.rnx", "/e/AAAA00XXX_S_20241270000_01D_30S_MO.rnx"},
        "/e/AAAA00XXX_S_20241270000_02D_30S_MO.rnx"},  // the earliest, wherever it is listed
       {{"/d/AAAA00XXX_S_20233651200_12H_30S_MO.rnx", "/d/AAAA00XXX_S_20240010000_12H_30S_MO.rnx"},
        "/d/AAAA00XXX_S_20233651200_01D_30S_MO.rnx"},  // across the year's end (2023 has 365 days)
-      {{"/d/site0920.05o.Z", "/d/site0930.05o.Z"}, "/d/site0920.NUO"},
+      {{"/d/site0920.05o.Z", "/d/site0930.05o.Z"}, "/d/site0920.NUO.Z"},  // the form of the first kept
       {{"/d/SITE00CCC_R_20241270000_01H_30S_MO.rnx", "/d/site0930.05o"}, "/d/SITE00CCC_R_20241270000_01H_30S_MO.NUO"},
   };
   for (const Case& c : cases) EXPECT_EQ(DefaultOutputName(c.inputs, true), c.expected) << c.inputs.front();
