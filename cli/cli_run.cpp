@@ -127,6 +127,8 @@ int RunJoin(const CliOptions& options) {
   job.m_bRinex = rinex;
   job.m_strOutput = options.output.empty() ? DefaultOutputName(files, rinex) : options.output;
   job.m_nMaxGap = static_cast<int>(options.maxGap);
+  job.m_nCompression = options.compression;
+  job.m_nCompact = options.compact;
   job.m_pFiles = &files;
 
   if (!options.force) {

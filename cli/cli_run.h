@@ -19,6 +19,10 @@ struct CliOptions {
   long long maxGap = 120;           // seconds
   bool force = false;
   bool quiet = false;
+  // RINEX outputs: -1 as the output's name says; compression 0 none, 1
+  // gzip, 2 Unix compress, 3 bzip2; compact 0 plain RINEX, 1 compact RINEX.
+  int compression = -1;
+  int compact = -1;
 };
 
 // Runs one join as the options say, printing to standard output and error.

@@ -24,6 +24,16 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"rinex", "b", "auto"}));
   app.add_option("-g,--max-gap", options.maxGap, "Largest gap allowed between files, in seconds")
       ->check(CLI::Range(0LL, static_cast<long long>(INT_MAX)));
+  std::string compression;
+  app.add_option("-z,--compress", compression,
+                 "RINEX outputs compressed as none, gz, Z or bz2 (default: as the output's name ends: "
+                 ".gz, .Z, .bz2)")
+      ->check(CLI::IsMember({"none", "gz", "Z", "bz2"}));
+  bool crx = false, noCrx = false;
+  auto* crxFlag = app.add_flag("--crx", crx,
+                               "Write the observation output in compact RINEX (default: for names ending .crx "
+                               "or a short name of type d, as in site0920.05d)");
+  app.add_flag("--no-crx", noCrx, "Write the observation output as plain RINEX whatever its name")->excludes(crxFlag);
   app.add_flag("-f,--force", options.force, "Replace existing output files");
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
   app.set_version_flag("--version", "splicer-cli 4.0");
@@ -37,5 +47,9 @@ int main(int argc, char** argv) {
   static const std::map<std::string, FileKind> kinds = {
       {"auto", FileKind::kAuto}, {"rinex", FileKind::kRinex}, {"b", FileKind::kBFile}};
   options.kind = kinds.at(type);
+  static const std::map<std::string, int> compressions = {{"none", 0}, {"gz", 1}, {"Z", 2}, {"bz2", 3}};
+  if (!compression.empty()) options.compression = compressions.at(compression);
+  if (crx) options.compact = 1;
+  if (noCrx) options.compact = 0;
   return RunJoin(options);
 }

@@ -5,7 +5,9 @@
 //
 // Input: two files (see fuzz::SplitTwoFiles). Besides not crashing, the copy
 // must not depend on the sizes of the read and write buffers, must end every
-// line with CR LF, must never fail on readable files, and must start with
+// line with CR LF, must never fail on plain text files (a compressed or
+// compact file may be damaged: it must then fail the same way whatever the
+// buffers), and must start with
 // the first file that is not empty with only its line ends changed when
 // that file has no version line and is not left out with a notice (such
 // files are copied whole, as they stand).
@@ -43,9 +45,18 @@ std::string WithCrLf(const std::string& text) {
 }
 
 struct Copy {
+  bool ok = false;
   std::string output;
   std::vector<std::string> notices;
+  std::string error;
 };
+
+// True when the reader takes file for compressed or compact RINEX.
+bool Encoded(const std::string& file) {
+  const bool magic = file.size() >= 2 && ((file[0] == '\x1f' && (file[1] == '\x8b' || file[1] == '\x9d')) ||
+                                          (file[0] == 'B' && file[1] == 'Z'));
+  return magic || file.substr(0, 80).find("CRINEX VERS") != std::string::npos;
+}
 
 Copy Join(const std::vector<NavSource>& sources, size_t bufferSize) {
   JoinJob job(nullptr, nullptr);
@@ -55,10 +66,8 @@ Copy Join(const std::vector<NavSource>& sources, size_t bufferSize) {
   const std::string out = fuzz::PathOf("joined.NUN");
   fuzz::Check(writer.Open(out), "the output opens");
   Copy copy;
-  std::string error;
-  const bool ok = JoinNavFiles(sources, writer, reader, progress, copy.notices, error);
-  fuzz::Check(ok, "readable navigation files always join");
-  fuzz::Check(writer.Close(), "the output closes");
+  copy.ok = JoinNavFiles(sources, writer, reader, progress, copy.notices, copy.error);
+  fuzz::Check(writer.Close() || !copy.ok, "the output closes");
   fuzz::Check(!reader.IsOpen(), "the reader is closed again");
   copy.output = fuzz::ReadFile(out);
   return copy;
@@ -74,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const Copy small = Join(sources, 256);
   const Copy large = Join(sources, size_t{64} << 10);
+  const bool encoded = Encoded(files.first) || Encoded(files.second);
+  fuzz::Check(large.ok || encoded, "plain navigation files always join");
+  fuzz::Check(small.ok == large.ok && small.error == large.error, "the same outcome for any buffer size");
+  if (!large.ok) return 0;
   fuzz::Check(small.output == large.output, "the same output for any buffer size");
   fuzz::Check(small.notices == large.notices, "the same notices for any buffer size");
   // An empty first file supplies no header: the second is then copied whole.
@@ -82,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string firstName = files.first.empty() ? "b.05n" : "a.05n";
   bool named = false;  // a notice says why the file was left out (a compressed one)
   for (const std::string& notice : large.notices) named = named || notice.compare(0, firstName.size(), firstName) == 0;
-  if (firstPiece.find("RINEX VERSION / TYPE") == std::string::npos && !named) {
+  if (firstPiece.find("RINEX VERSION / TYPE") == std::string::npos && !named && !encoded) {
     const std::string first = WithCrLf(firstFile);
     fuzz::Check(large.output.compare(0, first.size(), first) == 0,
                 "the output starts with the whole first file that is not empty");

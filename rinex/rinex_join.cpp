@@ -108,6 +108,7 @@ class RinexJoin {
 
   JoinJob& m_job;
   std::vector<JoinInput> m_inputs;
+  std::string m_strReadFailure;  // the first input that could not be read
   TextReader m_reader;
 };
 
@@ -117,6 +118,10 @@ void RinexJoin::ReadInputs(const std::vector<std::string>& paths) {
     GPSRinexObsFile file(path);
     std::unique_ptr<RinexObsHeader> header = file.ReadObsHeader(&m_reader);
     if (header == nullptr) {
+      // A file whose bytes cannot be read or decoded (a damaged compressed
+      // file) is no file to pass over: the join stops at it.
+      if (file.GetRejectReason().compare(0, 14, "cannot be read") == 0 && m_strReadFailure.empty())
+        m_strReadFailure = NameOf(path) + " " + file.GetRejectReason() + " (" + path + ")";
       m_job.AddNotice(NameOf(path) + " passed over: " + file.GetRejectReason());
       continue;
     }
@@ -236,6 +241,7 @@ int RinexJoin::Run() {
   }
 
   ReadInputs(*files);
+  if (!m_strReadFailure.empty()) return Fail(JOIN_IO_ERROR, m_strReadFailure);
   if (m_job.IsCancelRequested()) return Cancelled();
   if (m_inputs.empty()) {
     return Fail(JOIN_IO_ERROR, "None of the " + std::to_string(files->size()) +
