@@ -10,6 +10,7 @@ const char kBFilesFilter[] = "B-Files (B*.*,b*.*) | B*.*; b*.* ||";
 const char kRinexFilter[] =
     "Std Rinex O-Files (*.??O,*.??o)|*.??O; *.??o|Trimble O-Files (*.OBS,*.obs)|*.OBS; *.obs|"
     "RINEX 3/4 Files (*.rnx,*.??O)|*.rnx; *.RNX; *.??O; *.??o|"
+    "Compressed and compact RINEX (*.gz,*.Z,*.bz2,*.crx,*.??D)|*.gz; *.Z; *.bz2; *.crx; *.CRX; *.??D; *.??d|"
     "All Files (*.*) | *.*||";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -14,6 +14,7 @@ TEST(FileFilter, EachTypeHasItsOwnTwoBarFilter) {
   EXPECT_STREQ(FilterForFileType(IDC_RINEX),
                "Std Rinex O-Files (*.??O,*.??o)|*.??O; *.??o|Trimble O-Files (*.OBS,*.obs)|*.OBS; *.obs|"
                "RINEX 3/4 Files (*.rnx,*.??O)|*.rnx; *.RNX; *.??O; *.??o|"
+               "Compressed and compact RINEX (*.gz,*.Z,*.bz2,*.crx,*.??D)|*.gz; *.Z; *.bz2; *.crx; *.CRX; *.??D; *.??d|"
                "All Files (*.*) | *.*||");
 }
 
@@ -25,7 +26,9 @@ TEST(FileFilter, ConvertsToQtFormKeepingDescriptionsAndPatterns) {
       {FilterForFileType(IDC_BFILES), "B-Files (B*.*,b*.*) (B*.* b*.*)"},
       {FilterForFileType(IDC_RINEX),
        "Std Rinex O-Files (*.??O,*.??o) (*.??O *.??o);;Trimble O-Files (*.OBS,*.obs) (*.OBS *.obs);;"
-       "RINEX 3/4 Files (*.rnx,*.??O) (*.rnx *.RNX *.??O *.??o);;All Files (*.*) (*.*)"},
+       "RINEX 3/4 Files (*.rnx,*.??O) (*.rnx *.RNX *.??O *.??o);;"
+       "Compressed and compact RINEX (*.gz,*.Z,*.bz2,*.crx,*.??D) (*.gz *.Z *.bz2 *.crx *.CRX *.??D *.??d);;"
+       "All Files (*.*) (*.*)"},
       {"Text|*.txt||", "Text (*.txt)"},
       {"Text|*.txt", "Text (*.txt)"},                    // no closing bars
       {"A|*.a;;*.b ;  *.c||", "A (*.a *.b *.c)"},        // empty pieces between separators
