@@ -9,6 +9,7 @@
 #include "bfile/join_checks.h"
 #include "gps/gps_path.h"
 #include "job/join_job.h"
+#include "job/join_messages.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ int BFileJoin::Run() {
   m_strOutE = OutputEFilePath(m_job.m_strOutput);
 
   if (int status = CheckOutputs(paths)) return status;
+  // An input that is there but cannot be read (held by another program, no
+  // permission) stops the join with the system's reason.
+  std::vector<std::string> toRead = paths;
+  for (const std::string& path : paths) toRead.push_back(InputEFilePath(path));
+  const std::string unreadable = UnreadableInputDetail(toRead);
+  if (!unreadable.empty()) return Refuse(JOIN_IO_ERROR, unreadable);
   Load(paths);
   if (int status = Test()) return status;
   if (int status = Measure()) return status;
@@ -82,12 +89,14 @@ int BFileJoin::Run() {
   const bool eDone = outE.Flush() && outE.Close();
   if (!bDone) return Refuse(JOIN_IO_ERROR, "Writing the output " + NameOf(m_job.m_strOutput) + " failed.");
   if (!eDone) return Refuse(JOIN_IO_ERROR, "Writing the output E-file " + NameOf(m_strOutE) + " failed.");
-  switch (CommitPair(stagedB, stagedE)) {
+  std::string problem;
+  switch (CommitPair(stagedB, stagedE, &problem)) {
     case 1:
-      return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place.");
+      return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place: " + problem + ".");
     case 2:
-      return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be put in place.");
+      return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be put in place: " + problem + ".");
     default:
+      if (!problem.empty()) m_job.AddNotice(problem);
       break;
   }
 

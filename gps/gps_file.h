@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "gps/gps_string.h"
 
@@ -24,6 +25,9 @@ class GPSFile {
   // file (a device, a FIFO: NotARegularFile), or when the C library cannot
   // open it.
   bool Open();
+  // Why the last Open failed: the kind of file (NotARegularFile) or the
+  // system's reason; "" after a successful Open or when no open was tried.
+  const std::string& GetOpenProblem() const { return m_strOpenProblem; }
   // Fails on a closed file; the close result of the stream is not examined.
   bool Close();
   bool SetName(const GPSString& name);  // fails while open
@@ -62,6 +66,7 @@ class GPSFile {
   GPSString m_strName;
   GPSString m_strMode;
   bool m_bOpen = false;
+  std::string m_strOpenProblem;
   // The open stream's buffer (large: joins move many small records); it must
   // outlive the stream, so it is released only after the stream is closed.
   std::unique_ptr<char[]> m_pStreamBuffer;

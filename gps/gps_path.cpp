@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "gps/gps_env.h"
+
 namespace fs = std::filesystem;
 
 size_t FileNameOffset(const std::string& path) {
@@ -27,7 +29,7 @@ std::string NativePath(const std::string& path) {
 
 std::string NotARegularFile(const std::string& path) {
   std::error_code ec;
-  const fs::file_status status = fs::status(NativePath(path), ec);
+  const fs::file_status status = fs::status(FsPath(path), ec);
   if (ec || !fs::exists(status) || fs::is_regular_file(status)) return "";
   return fs::is_directory(status) ? "is a folder" : "is not a regular file";
 }
@@ -43,16 +45,15 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 
 std::string FindFileIgnoringCase(const std::string& path) {
   std::error_code ec;
-  const std::string native = NativePath(path);
-  if (fs::exists(native, ec)) return path;
+  if (fs::exists(FsPath(path), ec)) return path;
   const size_t nameAt = FileNameOffset(path);
   const std::string name = path.substr(nameAt);
   if (name.empty()) return path;
   const std::string folder = path.substr(0, nameAt);
-  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(NativePath(folder));
+  const fs::path dir = folder.empty() ? fs::path(".") : FsPath(folder);
   std::vector<std::string> matches;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
+    std::string entry = Utf8Path(it->path().filename());
     if (EqualsIgnoringCase(entry, name)) matches.push_back(entry);
   }
   if (matches.empty()) return path;
@@ -62,19 +63,37 @@ std::string FindFileIgnoringCase(const std::string& path) {
 
 namespace {
 
+// Absolute (against the current folder), lexically normal and "/"-separated,
+// without touching the disk: the form in which two spellings of one path
+// become the same text.
+std::string PathKey(const std::string& path) {
+  std::string slashed = path;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::error_code ec;
+  fs::path p = FsPath(slashed);
+  fs::path absolute = fs::absolute(p, ec);
+  if (!ec) p = absolute;
+  std::string key = Utf8Path(p.lexically_normal());
+  std::replace(key.begin(), key.end(), '\\', '/');
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
 // Absolute and lexically normal, resolving what exists of the path.
 std::string Normalised(const std::string& path) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(NativePath(path), ec), ec);
-  if (ec) p = fs::absolute(NativePath(path)).lexically_normal();
-  return p.string();
+  fs::path p = fs::weakly_canonical(fs::absolute(FsPath(path), ec), ec);
+  if (ec) return PathKey(path);
+  return Utf8Path(p.lexically_normal());
 }
 
 }  // namespace
 
+bool IsSamePath(const std::string& a, const std::string& b) { return EqualsIgnoringCase(PathKey(a), PathKey(b)); }
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  const std::string na = NativePath(a), nb = NativePath(b);
+  const fs::path na = FsPath(a), nb = FsPath(b);
   if (fs::exists(na, ec) && fs::exists(nb, ec)) {
     bool same = fs::equivalent(na, nb, ec);
     if (!ec) return same;
@@ -103,10 +122,10 @@ StagedPath::~StagedPath() {
   if (!m_bCommitted) Discard();
 }
 
-bool StagedPath::Commit() {
-  std::error_code ec;
-  fs::rename(NativePath(m_temp), NativePath(m_target), ec);
-  if (ec) {
+bool StagedPath::Commit(std::string* reason) {
+  // RenameOnto replaces a read-only target on Windows as a rename does on
+  // POSIX systems.
+  if (!RenameOnto(m_temp, m_target, reason)) {
     Discard();
     return false;
   }
@@ -114,36 +133,40 @@ bool StagedPath::Commit() {
   return true;
 }
 
-void StagedPath::Discard() {
-  std::error_code ec;
-  fs::remove(NativePath(m_temp), ec);
-}
+void StagedPath::Discard() { RemoveFile(m_temp, nullptr); }
 
-int CommitPair(StagedPath& first, StagedPath& second) {
+int CommitPair(StagedPath& first, StagedPath& second, std::string* problem) {
   std::error_code ec;
-  const std::string target = NativePath(first.Target());
+  const std::string& target = first.Target();
   std::string kept;
-  const fs::file_status status = fs::symlink_status(target, ec);
+  const fs::file_status status = fs::symlink_status(FsPath(target), ec);
   if (!ec && (fs::is_regular_file(status) || fs::is_symlink(status))) {
-    kept = NativePath(SiblingName(first.Target(), "keep"));
-    fs::create_hard_link(target, kept, ec);
-    if (ec) kept.clear();
+    // POSIX keeps a hard link and target stays; Windows renames target away,
+    // because a link would share the old file's read-only attribute and the
+    // sharing mode of whoever holds it open, and could then not be removed.
+    kept = SiblingName(target, "keep");
+    if (!KeepAside(target, kept, nullptr)) kept.clear();
   }
-  if (!first.Commit()) {
-    if (!kept.empty()) fs::remove(kept, ec);
+  if (!first.Commit(problem)) {
+    // Windows: target was renamed away and goes back; POSIX: it never moved
+    // and the link goes.
+    if (!kept.empty()) {
+      if (!fs::exists(FsPath(target), ec))
+        RenameOnto(kept, target, nullptr);
+      else
+        RemoveFile(kept, nullptr);
+    }
     return 1;
   }
-  if (!second.Commit()) {
+  if (!second.Commit(problem)) {
     // No data file without its companion: the first target goes back to
     // what it was.
-    bool restored = false;
-    if (!kept.empty()) {
-      fs::rename(kept, target, ec);
-      restored = !ec;
-    }
-    if (!restored) fs::remove(target, ec);
+    if (kept.empty() || !RenameOnto(kept, target, nullptr)) RemoveFile(target, nullptr);
     return 2;
   }
-  if (!kept.empty()) fs::remove(kept, ec);
+  std::string reason;
+  if (!kept.empty() && !RemoveFile(kept, &reason) && problem != nullptr)
+    *problem = "The copy of the replaced " + target.substr(FileNameOffset(target)) + " cannot be removed (" + kept +
+               "): " + reason;
   return 0;
 }

@@ -27,6 +27,12 @@ std::string FindFileIgnoringCase(const std::string& path);
 // exist, else the same absolute, normalised path ignoring letter case.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// True when a and b are one path written two ways, decided from the text
+// alone (nothing is read from the disk): "\" and "/" alike, "." and ".."
+// resolved, relative paths taken from the current folder, ASCII letter case
+// ignored. "a/b.05o", "a\b.05o" and "./A/x/../B.05O" are one path.
+bool IsSamePath(const std::string& a, const std::string& b);
+
 // What keeps path from being opened as a data file, for messages: "is a
 // folder", or "is not a regular file" (a device, a FIFO, a socket: reading
 // one may wait for ever, and replacing one would harm the system). "" for a
@@ -50,9 +56,10 @@ class StagedPath {
   const std::string& Target() const { return m_target; }
   // Where to write; it does not exist before the caller creates it.
   const std::string& TempPath() const { return m_temp; }
-  // Renames the temporary file onto the target, replacing it. False (the
-  // temporary file removed) when the rename fails.
-  bool Commit();
+  // Renames the temporary file onto the target, replacing it (a read-only
+  // target as well). False (the temporary file removed, the system's reason
+  // in *reason when reason is not null) when the rename fails.
+  bool Commit(std::string* reason = nullptr);
   // Removes the temporary file now.
   void Discard();
 
@@ -64,12 +71,17 @@ class StagedPath {
 
 // Puts a pair of staged outputs (a data file and its companion) in place
 // together. Before the first rename an existing first target is kept under a
-// second name (a hard link, nothing copied), so that when the second target
-// cannot be put in place the first is brought back exactly as it was; where
-// no file was there before, the new one is removed. Returns 0 when both are
-// in place, 1 or 2 for the one that could not be put in place (nothing
-// changed then, unless the file system cannot make the link and the first
-// target is lost with the new first file removed).
-int CommitPair(StagedPath& first, StagedPath& second);
+// second name (KeepAside: a hard link on POSIX, nothing copied; on Windows
+// the old file renamed away), so that when the second target cannot be put
+// in place the first is brought back exactly as it was; where no file was
+// there before, the new one is removed. Returns 0 when both are in place, 1
+// or 2 for the one that could not be put in place, with the system's reason
+// in *problem (nothing changed then, unless the old first target could not
+// be kept and is lost with the new first file removed). A target held open
+// by another program that may not be replaced, or a read-only one, is either
+// replaced or stays as it was. When both are in place but the kept copy
+// cannot be removed, 0 is returned and *problem names that copy, for a
+// notice. problem may be null.
+int CommitPair(StagedPath& first, StagedPath& second, std::string* problem = nullptr);
 
 #endif  // SPLICER_GPS_GPS_PATH_H

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "rinex/file_name.h"
 #include "rinex/join_progress.h"
@@ -44,16 +45,16 @@ std::string NavFileName(const std::string& obsPath) {
 std::string NavFileFinder::Find(const std::string& obsPath) {
   const std::string navPath = NavFileName(obsPath);
   std::error_code ec;
-  if (std::filesystem::exists(NativePath(navPath), ec)) return navPath;
+  if (std::filesystem::exists(FsPath(navPath), ec)) return navPath;
   const size_t nameAt = FileNameOffset(navPath);
   const std::string folder = navPath.substr(0, nameAt);
   const std::string name = navPath.substr(nameAt);
   auto listed = m_folders.find(folder);
   if (listed == m_folders.end()) {
     std::vector<std::string> entries;
-    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(NativePath(folder));
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : FsPath(folder);
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      entries.push_back(it->path().filename().string());
+      entries.push_back(Utf8Path(it->path().filename()));
     std::sort(entries.begin(), entries.end());
     listed = m_folders.emplace(folder, std::move(entries)).first;
   }

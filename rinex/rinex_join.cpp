@@ -6,8 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "job/join_job.h"
+#include "job/join_messages.h"
 #include "job/join_status.h"
 #include "rinex/join_progress.h"
 #include "rinex/nav_file.h"
@@ -49,7 +51,7 @@ bool FindClash(const std::vector<std::string>& inputs, const std::vector<std::st
 
 uint64_t FileSize(const std::string& path) {
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(NativePath(path), ec);
+  const std::uintmax_t size = std::filesystem::file_size(FsPath(path), ec);
   return ec ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -161,6 +163,13 @@ int RinexJoin::Run() {
     if (!kind.empty()) return Fail(JOIN_IO_ERROR, role + NameOf(*out) + " " + kind);
   }
 
+  // An input that is there but cannot be read (held by another program, no
+  // permission) stops the join instead of being passed over.
+  std::vector<std::string> toRead = *files;
+  toRead.insert(toRead.end(), navs.begin(), navs.end());
+  detail = UnreadableInputDetail(toRead);
+  if (!detail.empty()) return Fail(JOIN_IO_ERROR, detail);
+
   ReadInputs(*files, navs);
   if (m_inputs.empty()) {
     return Fail(JOIN_IO_ERROR, "None of the " + std::to_string(files->size()) +
@@ -185,12 +194,14 @@ int RinexJoin::Run() {
   StagedPath navStage(outputNav);
   status = WriteNavigation(navStage, progress);
   if (status != JOIN_DONE) return status;
-  switch (CommitPair(obsStage, navStage)) {
+  std::string problem;
+  switch (CommitPair(obsStage, navStage, &problem)) {
     case 1:
-      return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be put in place");
+      return Fail(JOIN_IO_ERROR, "The output " + output + " cannot be put in place: " + problem);
     case 2:
-      return Fail(JOIN_IO_ERROR, "The navigation output " + outputNav + " cannot be put in place");
+      return Fail(JOIN_IO_ERROR, "The navigation output " + outputNav + " cannot be put in place: " + problem);
     default:
+      if (!problem.empty()) m_job.AddNotice(problem);
       break;
   }
 

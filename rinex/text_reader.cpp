@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool TextReader::Open(const std::string& path) {
   // A FIFO would block the open (or the reads) for ever; folders and devices
   // hold no text.
   if (!NotARegularFile(path).empty()) return false;
-  m_pFile = std::fopen(NativePath(path).c_str(), "rb");
+  m_pFile = OpenFile(path, "rb");
   if (m_pFile == nullptr) return false;
   // Reads go straight into our own block buffer.
   std::setvbuf(m_pFile, nullptr, _IONBF, 0);

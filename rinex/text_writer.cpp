@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gps/gps_path.h"
+#include "gps/gps_env.h"
 
 TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
 
@@ -14,7 +14,7 @@ bool TextWriter::Open(const std::string& path) {
   if (m_pFile != nullptr) Close();
   m_nUsed = 0;
   m_last = kNone;
-  m_pFile = std::fopen(NativePath(path).c_str(), "wb");
+  m_pFile = OpenFile(path, "wb");
   m_bFailed = (m_pFile == nullptr);
   // Everything goes through m_buffer; the stream needs none of its own.
   if (m_pFile != nullptr) std::setvbuf(m_pFile, nullptr, _IONBF, 0);
