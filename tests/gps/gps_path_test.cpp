@@ -213,7 +213,10 @@ TEST(GPSPathStaged, PairIsPutInPlaceTogetherOrNotAtAll) {
       StagedPath stageFirst(first), stageSecond(second);
       if (!c.firstTempMissing) WriteFile(stageFirst.TempPath(), "new first");
       WriteFile(stageSecond.TempPath(), "new second");
-      EXPECT_EQ(CommitPair(stageFirst, stageSecond), c.result) << c.name;
+      std::string problem;
+      EXPECT_EQ(CommitPair(stageFirst, stageSecond, &problem), c.result) << c.name;
+      // A failure says why; a success with nothing left over says nothing.
+      EXPECT_EQ(problem.empty(), c.result == 0) << c.name << ": " << problem;
     }
     if (c.result == 0) {
       EXPECT_EQ(ReadFile(first), "new first") << c.name;
