@@ -27,7 +27,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
   timeout 300 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
 fi
-wineserver -p
+wineserver -p 2>/dev/null || true  # fails when this prefix's server is up already
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # One wine process per test program (each program is one ctest test here).
