@@ -92,9 +92,11 @@ int BFileJoin::Run() {
   std::string problem;
   switch (CommitPair(stagedB, stagedE, &problem)) {
     case 1:
-      return Refuse(JOIN_IO_ERROR, "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place: " + problem + ".");
+      return Refuse(JOIN_IO_ERROR,
+                    "The output " + NameOf(m_job.m_strOutput) + " cannot be put in place: " + problem + ".");
     case 2:
-      return Refuse(JOIN_IO_ERROR, "The output E-file " + NameOf(m_strOutE) + " cannot be put in place: " + problem + ".");
+      return Refuse(JOIN_IO_ERROR,
+                    "The output E-file " + NameOf(m_strOutE) + " cannot be put in place: " + problem + ".");
     default:
       if (!problem.empty()) m_job.AddNotice(problem);
       break;
