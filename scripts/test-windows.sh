@@ -29,6 +29,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wineserver -p 2>/dev/null || true  # fails when this prefix's server is up already
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The first program of a session starts wine's own background processes,
+# which inherit its standard output and error: started here, they hold
+# /dev/null, not the pipe that ctest waits on until it closes.
+timeout 300 wine wineboot >/dev/null 2>&1
 
 # One wine process per test program (each program is one ctest test here).
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600
