@@ -11,6 +11,7 @@
 #include "job/join_job.h"
 #include "job/join_outputs.h"
 #include "job/join_progress.h"
+#include "job/join_messages.h"
 
 namespace {
 
@@ -68,6 +69,12 @@ int BFileJoin::Run() {
   m_strOutE = OutputEFilePath(m_job.m_strOutput);
 
   if (int status = CheckOutputs(paths)) return status;
+  // An input that is there but cannot be read (held by another program, no
+  // permission) stops the join with the system's reason.
+  std::vector<std::string> toRead = paths;
+  for (const std::string& path : paths) toRead.push_back(InputEFilePath(path));
+  const std::string unreadable = UnreadableInputDetail(toRead);
+  if (!unreadable.empty()) return Refuse(JOIN_IO_ERROR, unreadable);
   Load(paths);
   if (int status = Test()) return status;
   if (int status = Measure()) return status;
@@ -101,6 +108,7 @@ int BFileJoin::Run() {
   if (progress.IsCancelled()) return Refuse(JOIN_IO_ERROR, std::string(kJoinCancelledDetail) + ".");
   detail = m_outputs.Commit();
   if (!detail.empty()) return Refuse(JOIN_IO_ERROR, detail + ".");
+  if (!m_outputs.Leftover().empty()) m_job.AddNotice(m_outputs.Leftover());
 
   JoinJob::Summary summary;
   summary.nFiles = static_cast<int>(m_inputs.size());

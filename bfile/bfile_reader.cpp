@@ -74,7 +74,7 @@ bool GPSBFil5::Opened(bool findBoth) {
   m_strProblem.clear();
   if (!Open()) {
     const std::string kind = NotARegularFile(GetName());
-    Fail(kCannotOpen, kind.empty() ? "cannot be opened" : kind);
+    Fail(kCannotOpen, kind.empty() ? "cannot be opened: " + GetOpenProblem() : kind);
     return false;
   }
   m_nSize = GetSize();
@@ -149,7 +149,8 @@ bool GPSBFil5::FindStartTime() {
   }
   if (!eFile.Open()) {
     const std::string kind = NotARegularFile(ePath);
-    Fail(kCannotOpenEFile, "E-file " + NameOf(ePath) + " " + (kind.empty() ? "cannot be opened" : kind));
+    Fail(kCannotOpenEFile,
+         "E-file " + NameOf(ePath) + " " + (kind.empty() ? "cannot be opened: " + eFile.GetOpenProblem() : kind));
     return false;
   }
   GPSERecord record;

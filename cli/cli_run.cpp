@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "bfile/bfile_join.h"
 #include "bfile/efile.h"
 #include "cli/cli_signals.h"
 #include "cli/cli_terminal.h"
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "job/join_job.h"
 #include "job/join_messages.h"
@@ -26,17 +26,23 @@ namespace {
 const char* KindName(FileKind kind) { return kind == FileKind::kRinex ? "a RINEX observation file" : "a B-file"; }
 
 // Decides the file type of the whole join from the inputs' content. Returns
-// false after printing the reason when the inputs are of no known kind or of
-// mixed kinds.
-bool ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
+// EXIT_JOINED, or after printing the reason JOIN_IO_ERROR when an input
+// exists but cannot be read, EXIT_USAGE when the inputs are of no known kind
+// or of mixed kinds.
+int ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
   std::string firstFile;
   kind = FileKind::kAuto;
   for (const auto& input : inputs) {
+    const std::string problem = ReadProblem(input);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "splicer-cli: %s cannot be read: %s\n", input.c_str(), problem.c_str());
+      return JOIN_IO_ERROR;
+    }
     FileKind k = DetectKind(input);
     if (k == FileKind::kAuto) {
       std::fprintf(stderr, "splicer-cli: %s is neither a RINEX observation file nor a B-file (use --type)\n",
                    input.c_str());
-      return false;
+      return EXIT_USAGE;
     }
     if (kind == FileKind::kAuto) {
       kind = k;
@@ -44,17 +50,17 @@ bool ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
     } else if (k != kind) {
       std::fprintf(stderr, "splicer-cli: mixed file types: %s is %s, %s is %s\n", firstFile.c_str(),
                    KindName(kind), input.c_str(), KindName(k));
-      return false;
+      return EXIT_USAGE;
     }
   }
-  return true;
+  return EXIT_JOINED;
 }
 
 int64_t TotalSize(const std::vector<std::string>& inputs) {
   int64_t total = 0;
   for (const auto& input : inputs) {
     std::error_code ec;
-    auto size = fs::file_size(NativePath(input), ec);
+    auto size = fs::file_size(FsPath(input), ec);
     if (!ec) total += static_cast<int64_t>(size);
   }
   return total;
@@ -78,11 +84,14 @@ void WaitForJob(JoinJob& job, int64_t totalBytes, bool showProgress) {
 }  // namespace
 
 FileKind DetectKind(const std::string& path) {
-  std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) return FileKind::kAuto;
+  // A FIFO would block the open or the read.
+  if (!NotARegularFile(path).empty()) return FileKind::kAuto;
+  std::FILE* in = OpenFile(path, "rb");
+  if (in == nullptr) return FileKind::kAuto;
   char head[256] = {};
-  in.read(head, sizeof head - 1);
-  std::string first(head, static_cast<size_t>(in.gcount()));
+  const size_t got = std::fread(head, 1, sizeof head - 1, in);
+  std::fclose(in);  // read only: nothing to lose
+  std::string first(head, got);
   if (first.size() >= 7) {
     bool tagged = true;
     const char* tag = "version";
@@ -103,11 +112,12 @@ FileKind DetectKind(const std::string& path) {
 }
 
 int RunJoin(const CliOptions& options) {
-  // Inputs in the order given; a repeated path (ignoring case) is dropped.
+  // Inputs in the order given; a path given again, however written ("\\" or
+  // "/", "." and "..", letter case), is dropped.
   std::vector<std::string> files;
   for (const auto& input : options.inputs) {
     bool seen = false;
-    for (const auto& f : files) seen = seen || EqualsIgnoringCase(f, input);
+    for (const auto& f : files) seen = seen || IsSamePath(f, input);
     if (seen) {
       std::fprintf(stderr, "%s %s\n", kMsgAlreadyInList, input.c_str());
       continue;
@@ -120,7 +130,10 @@ int RunJoin(const CliOptions& options) {
   }
 
   FileKind kind = options.kind;
-  if (kind == FileKind::kAuto && !ResolveKind(files, kind)) return EXIT_USAGE;
+  if (kind == FileKind::kAuto) {
+    const int status = ResolveKind(files, kind);
+    if (status != EXIT_JOINED) return status;
+  }
   const bool rinex = kind == FileKind::kRinex;
 
   JoinJob job(JoinBFiles, JoinRinexFiles);
@@ -140,7 +153,7 @@ int RunJoin(const CliOptions& options) {
     }
     for (const std::string& out : written) {
       std::error_code ec;
-      if (fs::exists(NativePath(out), ec)) {
+      if (fs::exists(FsPath(out), ec)) {
         std::fprintf(stderr, "splicer-cli: %s exists; use --force to replace it\n", out.c_str());
         return EXIT_USAGE;
       }

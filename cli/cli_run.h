@@ -26,12 +26,16 @@ struct CliOptions {
 };
 
 // Runs one join as the options say, printing to standard output and error.
-// Returns the process exit status.
+// Returns the process exit status. An input given twice, however its path is
+// written (IsSamePath), is dropped with a message; an input that exists but
+// cannot be read ends the run with JOIN_IO_ERROR and the system's reason
+// before any type is decided.
 int RunJoin(const CliOptions& options);
 
 // The kind of file by its first bytes: a RINEX observation file's first line
 // carries "RINEX VERSION / TYPE"; a B-file starts with "Version" in any
-// letter case. kAuto when neither, or when the file cannot be read.
+// letter case. kAuto when neither, when the file cannot be read, and for a
+// folder, device or FIFO (never opened: a FIFO would block).
 FileKind DetectKind(const std::string& path);
 
 

@@ -7,8 +7,12 @@
 #include <string>
 
 #include "cli/cli_run.h"
+#include "gps/gps_env.h"
 
 int main(int argc, char** argv) {
+  // Paths are UTF-8 from here on, whatever the system's code page.
+  UseUtf8Console();
+  Utf8Argv arguments(argc, argv);
   CLI::App app{
       "Joins GPS receiver data files recorded one after another by the same receiver\n"
       "(B-files with their E-files, or RINEX 2, 3 and 4 observation files (versions\n"
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "splicer-cli 4.0");
 
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == 0 ? 0 : EXIT_USAGE;

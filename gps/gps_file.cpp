@@ -21,6 +21,7 @@
 #include <string>
 #include <system_error>
 
+#include "gps/gps_env.h"
 #include "gps/gps_error.h"
 #include "gps/gps_path.h"
 
@@ -61,13 +62,13 @@ int64_t TellStream(std::FILE* stream) { return static_cast<int64_t>(SPLICER_TELL
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  return std::filesystem::is_directory(FsPath(path), ec);
 }
 
 // Size of the file at path through a stream of its own; -1 when it cannot
 // be opened or measured.
 int64_t SizeOfClosedFile(const std::string& path) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  std::FILE* stream = OpenFile(path, "rb");
   if (stream == nullptr) return -1;
   int64_t size = -1;
   if (SeekStream(stream, 0, SEEK_END)) size = TellStream(stream);
@@ -105,10 +106,11 @@ bool GPSFile::Open() {
     Error(SEVERITY_DEBUG, kCannotOpen);
     return false;
   }
-  const std::string path = NativePath(m_strName.GetText());
+  const std::string path = m_strName.GetText();
   // A folder opens as a stream on some systems, a FIFO without a writer
   // blocks the open for ever, and a device is never a data file.
-  std::FILE* stream = NotARegularFile(path).empty() ? std::fopen(path.c_str(), m_strMode.GetText()) : nullptr;
+  m_strOpenProblem = NotARegularFile(path);
+  std::FILE* stream = m_strOpenProblem.empty() ? OpenFile(path, m_strMode.GetText(), &m_strOpenProblem) : nullptr;
   if (stream == nullptr) {
     Error(SEVERITY_DEBUG, kCannotOpen);
     return false;
@@ -138,6 +140,7 @@ void GPSFile::TakeStream(std::FILE* stream) {
   m_pStream = stream;
   m_nWriteError = 0;
   m_bOpen = true;
+  m_strOpenProblem.clear();
 }
 
 bool GPSFile::Close() {
@@ -201,7 +204,7 @@ int64_t GPSFile::Tell() {
 }
 
 int64_t GPSFile::GetSize() {
-  const std::string path = NativePath(m_strName.GetText());
+  const std::string path = m_strName.GetText();
   if (m_strName.GetLength() == 0 || !Exists() || IsFolder(path)) {
     Error(SEVERITY_DEBUG, kInvalidName);
     Error(SEVERITY_DEBUG, kInvalidOperation);
@@ -218,7 +221,7 @@ int64_t GPSFile::GetSize() {
 
 bool GPSFile::Exists() const {
   std::error_code ec;
-  return !m_strName.IsNull() && std::filesystem::exists(NativePath(m_strName.GetText()), ec);
+  return !m_strName.IsNull() && std::filesystem::exists(FsPath(m_strName.GetText()), ec);
 }
 
 bool GPSFile::Read(void* buffer, size_t size, size_t count) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "gps/gps_string.h"
 
@@ -29,6 +30,9 @@ class GPSFile {
   // name is kept for GetSize and messages only. Fails (reporting) when
   // already open or stream is null; the stream is then left to the caller.
   bool Adopt(std::FILE* stream);
+  // Why the last Open failed: the kind of file (NotARegularFile) or the
+  // system's reason; "" after a successful Open or when no open was tried.
+  const std::string& GetOpenProblem() const { return m_strOpenProblem; }
   // Fails on a closed file; the close result of the stream is not examined.
   bool Close();
   bool SetName(const GPSString& name);  // fails while open
@@ -73,6 +77,7 @@ class GPSFile {
   int m_nWriteError = 0;
   // Gives stream the large buffer and makes it this file's stream.
   void TakeStream(std::FILE* stream);
+  std::string m_strOpenProblem;
   // The open stream's buffer (large: joins move many small records); it must
   // outlive the stream, so it is released only after the stream is closed.
   std::unique_ptr<char[]> m_pStreamBuffer;

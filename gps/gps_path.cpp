@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "gps/gps_env.h"
+
 namespace fs = std::filesystem;
 
 size_t FileNameOffset(const std::string& path) {
@@ -25,7 +27,7 @@ std::string NativePath(const std::string& path) {
 
 std::string NotARegularFile(const std::string& path) {
   std::error_code ec;
-  const fs::file_status status = fs::status(NativePath(path), ec);
+  const fs::file_status status = fs::status(FsPath(path), ec);
   if (ec || !fs::exists(status) || fs::is_regular_file(status)) return "";
   return fs::is_directory(status) ? "is a folder" : "is not a regular file";
 }
@@ -41,16 +43,15 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 
 std::string FindFileIgnoringCase(const std::string& path) {
   std::error_code ec;
-  const std::string native = NativePath(path);
-  if (fs::exists(native, ec)) return path;
+  if (fs::exists(FsPath(path), ec)) return path;
   const size_t nameAt = FileNameOffset(path);
   const std::string name = path.substr(nameAt);
   if (name.empty()) return path;
   const std::string folder = path.substr(0, nameAt);
-  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(NativePath(folder));
+  const fs::path dir = folder.empty() ? fs::path(".") : FsPath(folder);
   std::vector<std::string> matches;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
+    std::string entry = Utf8Path(it->path().filename());
     if (EqualsIgnoringCase(entry, name)) matches.push_back(entry);
   }
   if (matches.empty()) return path;
@@ -60,19 +61,37 @@ std::string FindFileIgnoringCase(const std::string& path) {
 
 namespace {
 
+// Absolute (against the current folder), lexically normal and "/"-separated,
+// without touching the disk: the form in which two spellings of one path
+// become the same text.
+std::string PathKey(const std::string& path) {
+  std::string slashed = path;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::error_code ec;
+  fs::path p = FsPath(slashed);
+  fs::path absolute = fs::absolute(p, ec);
+  if (!ec) p = absolute;
+  std::string key = Utf8Path(p.lexically_normal());
+  std::replace(key.begin(), key.end(), '\\', '/');
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
 // Absolute and lexically normal, resolving what exists of the path.
 std::string Normalised(const std::string& path) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(NativePath(path), ec), ec);
-  if (ec) p = fs::absolute(NativePath(path)).lexically_normal();
-  return p.string();
+  fs::path p = fs::weakly_canonical(fs::absolute(FsPath(path), ec), ec);
+  if (ec) return PathKey(path);
+  return Utf8Path(p.lexically_normal());
 }
 
 }  // namespace
 
+bool IsSamePath(const std::string& a, const std::string& b) { return EqualsIgnoringCase(PathKey(a), PathKey(b)); }
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  const std::string na = NativePath(a), nb = NativePath(b);
+  const fs::path na = FsPath(a), nb = FsPath(b);
   if (fs::exists(na, ec) && fs::exists(nb, ec)) {
     bool same = fs::equivalent(na, nb, ec);
     if (!ec) return same;

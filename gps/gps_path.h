@@ -27,6 +27,12 @@ std::string FindFileIgnoringCase(const std::string& path);
 // exist, else the same absolute, normalised path ignoring letter case.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// True when a and b are one path written two ways, decided from the text
+// alone (nothing is read from the disk): "\" and "/" alike, "." and ".."
+// resolved, relative paths taken from the current folder, ASCII letter case
+// ignored. "a/b.05o", "a\b.05o" and "./A/x/../B.05O" are one path.
+bool IsSamePath(const std::string& a, const std::string& b);
+
 // What keeps path from being opened as a data file, for messages: "is a
 // folder", or "is not a regular file" (a device, a FIFO, a socket: reading
 // one may wait for ever, and replacing one would harm the system). "" for a

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 
 namespace fs = std::filesystem;
@@ -58,51 +59,72 @@ void StagedOutput::Discard() {
 
 namespace {
 
+#ifdef _WIN32
+// Windows moves an old target aside to keep it: where it cannot be moved (a
+// program holds it open) it cannot be replaced either.
+constexpr bool kKeptOrNothing = true;
+#else
+// POSIX keeps a hard link and may replace the target whether or not the
+// link could be made.
+constexpr bool kKeptOrNothing = false;
+#endif
+
 // Existing targets kept under hidden names while a commit replaces them.
 class KeptTargets {
  public:
-  explicit KeptTargets(const std::vector<StagedOutput*>& outputs) : m_kept(outputs.size()) {
-    for (size_t i = 0; i < outputs.size(); ++i) {
-      std::error_code ec;
-      const std::string target = NativePath(outputs[i]->Target());
-      const fs::file_status status = fs::symlink_status(target, ec);
-      if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
-      const std::string kept = NativePath(HiddenSiblingName(outputs[i]->Target(), "keep"));
-      fs::create_hard_link(target, kept, ec);
-      if (!ec) m_kept[i] = kept;
-    }
-  }
-  // Removes the kept files that were not brought back.
+  explicit KeptTargets(size_t count) : m_kept(count), m_targets(count) {}
+  // Puts back every kept file that was not used (a failed commit).
   ~KeptTargets() {
-    for (const std::string& kept : m_kept) {
-      std::error_code ec;
-      if (!kept.empty()) fs::remove(kept, ec);
-    }
+    for (size_t i = 0; i < m_kept.size(); ++i) Restore(i);
   }
   KeptTargets(const KeptTargets&) = delete;
   KeptTargets& operator=(const KeptTargets&) = delete;
 
-  // Puts back what target i held before its output replaced it: its kept
-  // file, or nothing when there was none (or it could not be kept).
-  void Restore(size_t i, const std::string& target) {
+  // Keeps what target i holds, if anything. False, with reason, where the
+  // target cannot be kept and so not be replaced.
+  bool Keep(size_t i, const std::string& target, std::string* reason) {
+    m_targets[i] = target;
     std::error_code ec;
-    if (!m_kept[i].empty()) {
-      fs::rename(m_kept[i], target, ec);
-      if (!ec) {
-        m_kept[i].clear();
-        return;
-      }
+    const fs::file_status status = fs::symlink_status(FsPath(target), ec);
+    if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) return true;
+    const std::string kept = HiddenSiblingName(target, "keep");
+    if (KeepAside(target, kept, reason)) {
+      m_kept[i] = kept;
+      return true;
     }
-    fs::remove(target, ec);
+    return !kKeptOrNothing;
+  }
+  // Puts back what target i held before: its kept file, or nothing when
+  // there was none; replaced tells whether a new file took the target.
+  void Restore(size_t i, bool replaced = false) {
+    if (m_kept[i].empty()) {
+      if (replaced) ::RemoveFile(m_targets[i], nullptr);
+      return;
+    }
+    if (RenameOnto(m_kept[i], m_targets[i], nullptr)) m_kept[i].clear();
+  }
+  // Drops the kept files of a commit that succeeded. "" when all are gone;
+  // else a line naming the copy that stays, for a notice.
+  std::string Drop() {
+    std::string leftover;
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+      std::string reason;
+      if (!m_kept[i].empty() && !::RemoveFile(m_kept[i], &reason) && leftover.empty())
+        leftover = "The copy of the replaced " + m_targets[i].substr(FileNameOffset(m_targets[i])) +
+                   " cannot be removed (" + m_kept[i] + "): " + reason;
+      m_kept[i].clear();
+    }
+    return leftover;
   }
 
  private:
   std::vector<std::string> m_kept;
+  std::vector<std::string> m_targets;
 };
 
 }  // namespace
 
-bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed) {
+bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed, std::string* leftover) {
   const auto fail = [&](size_t index) {
     for (StagedOutput* output : outputs) output->Discard();
     if (failed != nullptr) *failed = index;
@@ -116,20 +138,22 @@ bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed) {
     }
     if (!output.NameFile()) return fail(i);
   }
-  KeptTargets kept(outputs);
+  KeptTargets kept(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!kept.Keep(i, outputs[i]->m_target, &outputs[i]->m_reason)) return fail(i);
+  }
   for (size_t i = 0; i < outputs.size(); ++i) {
     StagedOutput& output = *outputs[i];
-    std::error_code ec;
-    fs::rename(NativePath(output.m_named), NativePath(output.m_target), ec);
-    if (ec) {
-      output.SetReason(ec.value());
+    if (!RenameOnto(output.m_named, output.m_target, &output.m_reason)) {
       // No output without its companions: the targets already replaced go
-      // back to what they were.
-      for (size_t j = 0; j < i; ++j) kept.Restore(j, NativePath(outputs[j]->m_target));
+      // back to what they were (the rest by the kept files' destructor).
+      for (size_t j = 0; j < i; ++j) kept.Restore(j, true);
       return fail(i);
     }
     output.m_named.clear();  // the name is the target's now
   }
+  const std::string left = kept.Drop();
+  if (leftover != nullptr) *leftover = left;
   for (StagedOutput* output : outputs) {
     output->Discard();  // only releases what the platform still holds
     output->m_bCommitted = true;

@@ -51,7 +51,7 @@ class StagedOutput {
   const std::string& Reason() const { return m_reason; }
 
  private:
-  friend bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed);
+  friend bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed, std::string* leftover);
   // The platform's part (gps_staged_posix.cpp or gps_staged_portable.cpp).
   bool CreateFile();
   std::FILE* StreamOnFile(const char* mode);
@@ -71,14 +71,19 @@ class StagedOutput {
 
 // Puts every output (each created, its streams closed) in place of its
 // target together. Existing targets are first kept under hidden second names
-// (hard links, nothing copied); the outputs are then renamed onto their
-// targets in list order; when one cannot be, every target already replaced
-// gets its kept file back (or is removed where there was none), every output
-// is discarded, and *failed (when given) is set to its index; its Reason()
-// tells why. True when all are in place. An empty list commits at once.
-// Where a file system cannot make the links an older target that cannot be
-// brought back is lost rather than left beside a half-written companion.
-bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed = nullptr);
+// (KeepAside: a hard link on POSIX, nothing copied; on Windows the old file
+// moved aside, so that a read-only or held one is replaced cleanly or stays
+// as it was); the outputs are then renamed onto their targets in list order
+// (RenameOnto: a read-only target too); when one cannot be, every target
+// already replaced gets its kept file back (or is removed where there was
+// none), every output is discarded, and *failed (when given) is set to its
+// index; its Reason() tells why. True when all are in place; *leftover (when
+// given) then names a kept copy that could not be removed, for a notice, or
+// is "". An empty list commits at once. Where a POSIX file system cannot
+// make the links an older target that cannot be brought back is lost rather
+// than left beside a half-written companion.
+bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed = nullptr,
+               std::string* leftover = nullptr);
 
 // The system's text for an error number, like strerror but safe on any
 // thread; "" for 0.

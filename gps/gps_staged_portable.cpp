@@ -6,15 +6,14 @@
 #include <string>
 #include <system_error>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "gps/gps_staged.h"
 
 bool StagedOutput::CreateFile() {
   const std::string named = HiddenSiblingName(m_target, "part");
-  errno = 0;
-  std::FILE* stream = std::fopen(NativePath(named).c_str(), "wb");
+  std::FILE* stream = OpenFile(named, "wb", &m_reason);
   if (stream == nullptr) {
-    SetReason(errno);
     if (m_reason.empty()) m_reason = "the file cannot be created";
     return false;
   }
@@ -24,16 +23,12 @@ bool StagedOutput::CreateFile() {
 }
 
 std::FILE* StagedOutput::StreamOnFile(const char* mode) {
-  errno = 0;
-  std::FILE* stream = std::fopen(NativePath(m_named).c_str(), mode);
-  if (stream == nullptr) SetReason(errno);
-  return stream;
+  return OpenFile(m_named, mode, &m_reason);
 }
 
 bool StagedOutput::NameFile() { return true; }
 
 void StagedOutput::RemoveFile() {
-  std::error_code ec;
-  if (!m_named.empty()) std::filesystem::remove(NativePath(m_named), ec);
+  if (!m_named.empty()) ::RemoveFile(m_named, nullptr);
   m_named.clear();
 }

@@ -1,5 +1,7 @@
 #include "job/join_messages.h"
 
+#include "gps/gps_env.h"
+#include "gps/gps_path.h"
 #include "job/join_status.h"
 
 const char* const kMsgFewerThanTwo = "There are fewer than two files in the list, cannot join";
@@ -26,4 +28,12 @@ std::string JoinStatusMessage(int status, unsigned maxGap) {
     default:
       return "";
   }
+}
+
+std::string UnreadableInputDetail(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string problem = ReadProblem(path);
+    if (!problem.empty()) return path.substr(FileNameOffset(path)) + " cannot be opened: " + problem + " (" + path + ")";
+  }
+  return "";
 }

@@ -42,7 +42,7 @@ std::string JoinOutputs::Commit() {
   std::vector<StagedOutput*> staged;
   for (Output& output : m_outputs) staged.push_back(output.staged.get());
   size_t failed = 0;
-  if (CommitAll(staged, &failed)) return std::string();
+  if (CommitAll(staged, &failed, &m_strLeftover)) return std::string();
   return Detail(failed, "cannot be put in place", staged[failed]->Reason());
 }
 

@@ -39,6 +39,9 @@ class JoinOutputs {
   // Puts every output in place together (CommitAll). "" when they are; else
   // the detail naming the one that could not be, nothing changed.
   std::string Commit();
+  // After a commit that succeeded: a line naming an older file's copy that
+  // could not be removed (for a notice), or "".
+  const std::string& Leftover() const { return m_strLeftover; }
   // Removes every staged file (also done when the object goes away).
   void Discard();
 
@@ -50,6 +53,7 @@ class JoinOutputs {
   std::string Detail(size_t index, const char* failure, const std::string& reason) const;
 
   std::vector<Output> m_outputs;
+  std::string m_strLeftover;
 };
 
 #endif  // SPLICER_JOB_JOIN_OUTPUTS_H

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "job/join_progress.h"
 #include "rinex/nav_records.h"

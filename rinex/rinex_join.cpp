@@ -7,9 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "job/join_job.h"
 #include "job/join_outputs.h"
+#include "job/join_messages.h"
 #include "job/join_status.h"
 #include "job/join_progress.h"
 #include "rinex/nav_file.h"
@@ -69,7 +71,7 @@ std::string CannotWrite(const JoinOutputs& outputs, size_t index, const TextWrit
 
 uint64_t FileSize(const std::string& path) {
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(NativePath(path), ec);
+  const std::uintmax_t size = std::filesystem::file_size(FsPath(path), ec);
   return ec ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -240,6 +242,15 @@ int RinexJoin::Run() {
     if (!kind.empty()) return Fail(JOIN_IO_ERROR, role + NameOf(outputNames[i]) + " " + kind);
   }
 
+  // An input that is there but cannot be read (held by another program, no
+  // permission) stops the join instead of being passed over.
+  std::vector<std::string> toRead = *files;
+  for (const NavJoinPlan& plan : listed) {
+    for (const NavSource& source : plan.sources) toRead.push_back(source.m_strNavPath);
+  }
+  detail = UnreadableInputDetail(toRead);
+  if (!detail.empty()) return Fail(JOIN_IO_ERROR, detail);
+
   ReadInputs(*files);
   if (!m_strReadFailure.empty()) return Fail(JOIN_IO_ERROR, m_strReadFailure);
   if (m_job.IsCancelRequested()) return Cancelled();
@@ -282,6 +293,7 @@ int RinexJoin::Run() {
   if (progress.IsCancelled()) return Cancelled();
   detail = outputs.Commit();
   if (!detail.empty()) return Fail(JOIN_IO_ERROR, detail);
+  if (!outputs.Leftover().empty()) m_job.AddNotice(outputs.Leftover());
 
   JoinJob::Summary summary;
   summary.nFiles = static_cast<int>(m_inputs.size());

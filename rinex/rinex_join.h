@@ -14,6 +14,9 @@
 //    listed input and every input's navigation file; the same file, however
 //    spelled, refuses the join: JOIN_IO_ERROR; so does an output whose place
 //    is taken by a folder or another file that is not a regular file.
+//    An input or an input's navigation file that exists but cannot be opened
+//    for reading (held by another program, no permission) refuses the join
+//    as well, the detail naming it and the system's reason.
 // 2. Each input's header is read. An input whose header is not accepted is
 //    passed over with a notice naming it and the reason; if none is left:
 //    JOIN_IO_ERROR. The rest are put in time order.
@@ -31,7 +34,10 @@
 // the headers are read and after every block copied; it ends the join with
 // JOIN_IO_ERROR and a detail saying it was cancelled. An input that cannot be opened or read for copying, and an output
 // that cannot be created, written, closed or put in place, end the join with
-// JOIN_IO_ERROR. Inputs are only read, and opened one at a time.
+// JOIN_IO_ERROR (the detail with the system's reason when an output cannot
+// be put in place; a kept copy of an old output that cannot be removed after
+// a completed join is a notice). Inputs are only read, and opened one at a
+// time.
 unsigned JoinRinexFiles(void* job);
 
 #endif  // SPLICER_RINEX_RINEX_JOIN_H

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "rinex/file_name.h"
 
@@ -281,17 +282,16 @@ std::string NavOutputName(const std::string& obsOutput, NavKind kind) {
 
 std::string FolderListing::Find(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::exists(NativePath(path), ec)) return path;
+  if (std::filesystem::exists(FsPath(path), ec)) return path;
   const size_t nameAt = FileNameOffset(path);
   const std::string folder = path.substr(0, nameAt);
   const std::string name = path.substr(nameAt);
   auto listed = m_folders.find(folder);
   if (listed == m_folders.end()) {
     std::vector<std::string> entries;
-    const std::filesystem::path dir =
-        folder.empty() ? std::filesystem::path(".") : std::filesystem::path(NativePath(folder));
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : FsPath(folder);
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      entries.push_back(it->path().filename().string());
+      entries.push_back(Utf8Path(it->path().filename()));
     std::sort(entries.begin(), entries.end());
     listed = m_folders.emplace(folder, std::move(entries)).first;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "rinex/codec/open_stream.h"
 
@@ -41,7 +42,7 @@ bool TextReader::Open(const std::string& path) {
   // A FIFO would block the open (or the reads) for ever; folders and devices
   // hold no text.
   if (!NotARegularFile(path).empty()) return false;
-  m_pFile = std::fopen(NativePath(path).c_str(), "rb");
+  m_pFile = OpenFile(path, "rb");
   if (m_pFile == nullptr) return false;
   m_strPath = path;
   m_strError.clear();

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gps/gps_path.h"
+#include "gps/gps_env.h"
 
 TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
 
@@ -13,7 +13,7 @@ TextWriter::~TextWriter() {
 
 bool TextWriter::Open(const std::string& path) {
   errno = 0;
-  std::FILE* stream = std::fopen(NativePath(path).c_str(), "wb");
+  std::FILE* stream = OpenFile(path, "wb");
   const int error = errno;
   if (stream != nullptr) return Adopt(stream);
   if (m_pFile != nullptr || m_pSink != nullptr) Close();

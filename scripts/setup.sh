@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build, the tests and the sample
 # join need. Idempotent: asks apt only for what is missing, and refreshes the
-# package lists only when something must be installed.
+# package lists only when something must be installed. Packages given as
+# arguments are installed as well (scripts/setup-windows.sh).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   qt6-base-dev              # the dialog application (Qt 6 Widgets, Qt Test)
   rtklib                    # convbin, for the RINEX interop tests
   zlib1g-dev libbz2-dev     # gzip and bzip2 streams
+  "$@"
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gps/gps_env.h"
+
 namespace bfile_gen {
 
 namespace {
@@ -62,7 +64,7 @@ int64_t SearchLastEpoch(const std::string& image, int measPerSat) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenFile(path, "wb");
   bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (file != nullptr) ok = std::fclose(file) == 0 && ok;
   if (!ok && error) *error = "cannot write " + path;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "gps/gps_env.h"
 #include "gps/gps_time.h"
 #include "rinex/rinex_names.h"
 #include "tools/bfile_gen.h"
@@ -111,8 +112,8 @@ bool WriteBFileSet(const std::string& folder, const BFileSetOptions& options,
 
 bool WriteSampleSets(const std::string& folder, std::vector<std::string>* written, std::string* error) {
   std::error_code ec;
-  std::filesystem::create_directories(folder + "/rinex", ec);
-  std::filesystem::create_directories(folder + "/bfile", ec);
+  std::filesystem::create_directories(FsPath(folder + "/rinex"), ec);
+  std::filesystem::create_directories(FsPath(folder + "/bfile"), ec);
   RinexSetOptions rinex;
   rinex.files = 3;
   rinex.epochsPerFile = 40;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gps/gps_env.h"
+
 namespace {
 
 constexpr double kSpeedOfLight = 299792458.0;
@@ -401,7 +403,7 @@ void WriteNavFile(Sink& sink, const RinexGenOptions& o) {
 
 template <typename Body>
 bool WriteFile(const std::string& path, bool crlf, Body body) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenFile(path, "wb");
   if (file == nullptr) return false;
   Sink sink(crlf, file);
   body(sink);

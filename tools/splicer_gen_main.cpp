@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/gps_env.h"
 #include "tools/bfile_gen.h"
 #include "tools/gen_sets.h"
 #include "tools/rinex_gen.h"
@@ -43,10 +44,11 @@ int main(int argc, char** argv) {
   auto* sampleCmd = app.add_subcommand("sample", "The small sample sets of the README");
   sampleCmd->add_option("folder", folder, "Where to write (created)")->required();
 
-  CLI11_PARSE(app, argc, argv);
+  Utf8Argv arguments(argc, argv);  // folder names in any script on Windows too
+  CLI11_PARSE(app, arguments.argc(), arguments.argv());
 
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(FsPath(folder), ec);
   std::vector<std::string> written;
   std::string error;
   bool ok = true;

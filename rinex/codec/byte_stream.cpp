@@ -1,5 +1,7 @@
 #include "rinex/codec/byte_stream.h"
 
+#include "gps/gps_env.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -32,9 +34,7 @@ bool ByteSink::Fail(const std::string& error) {
   return false;
 }
 
-std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
-  return std::fopen(utf8Path.c_str(), mode);
-}
+std::FILE* OpenFile(const std::string& utf8Path, const char* mode) { return ::OpenFile(utf8Path, mode); }
 
 FileSource::FileSource(const std::string& path) : m_path(path) {
   m_file = OpenFile(path, "rb");

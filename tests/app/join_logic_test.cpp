@@ -115,6 +115,16 @@ TEST_F(JoinLogicTest, AddDuplicateIgnoringCaseShowsMessageAndAddsNothing) {
   EXPECT_EQ(ui.MessageTexts(), Strings({"File is already in the list."}));
 }
 
+TEST_F(JoinLogicTest, AddTheSamePathWrittenAnotherWayShowsMessageAndAddsNothing) {
+  List({"C:\\DATA\\BSITEA.99", "a/b.05o"});
+  const Strings sameAgain = {"C:/DATA/BSITEA.99", "C:\\DATA\\.\\x\\..\\BSITEA.99", "c:/data//bsitea.99",
+                             "a\\b.05o", "./a/B.05O"};
+  for (const std::string& again : sameAgain) ui.openAnswers.push_back(Strings{again});
+  for (size_t i = 0; i < sameAgain.size(); ++i) logic.OnAddFile();
+  EXPECT_EQ(ui.list, Strings({"C:\\DATA\\BSITEA.99", "a/b.05o"}));
+  EXPECT_EQ(ui.messages.size(), sameAgain.size()) << "one message per duplicate";
+}
+
 TEST_F(JoinLogicTest, AddComparesWholePathsOnly) {
   List({"C:\\DATA\\BSITEA.99"});
   ui.openAnswers.push_back(Strings{"C:\\DATA\\BSITEA.990"});

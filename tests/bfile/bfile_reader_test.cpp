@@ -159,7 +159,7 @@ TEST(GPSBFil5Times, MissingEFileIsNamedAndFoundIgnoringCase) {
   ASSERT_EQ(std::rename(f.ePath.c_str(), upper.c_str()), 0);
   GPSBFil5 file(f.bPath);
   EXPECT_TRUE(file.OpenAndFindTimes()) << file.GetProblem();
-  EXPECT_EQ(file.EFilePath(), upper);
+  EXPECT_TRUE(testing_support::SameName(file.EFilePath(), upper));
 
   std::remove(upper.c_str());
   GPSBFil5 missing(f.bPath);

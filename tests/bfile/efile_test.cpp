@@ -38,10 +38,10 @@ TEST(EFileName, InputCompanionIsFoundWhateverItsLetterCase) {
   TempDir dir;
   WriteFile(dir.File("ESITEA.001"), "");
   WriteFile(dir.File("esiteb.001"), "");
-  EXPECT_EQ(InputEFilePath(dir.File("bsitea.001")), dir.File("ESITEA.001"));
-  EXPECT_EQ(InputEFilePath(dir.File("BSITEB.001")), dir.File("esiteb.001"));
+  EXPECT_TRUE(testing_support::SameName(InputEFilePath(dir.File("bsitea.001")), dir.File("ESITEA.001")));
+  EXPECT_TRUE(testing_support::SameName(InputEFilePath(dir.File("BSITEB.001")), dir.File("esiteb.001")));
   const std::string withBackslash = dir.Path() + "\\BSITEA.001";
-  EXPECT_EQ(InputEFilePath(withBackslash), dir.Path() + "\\ESITEA.001");
+  EXPECT_TRUE(testing_support::SameName(InputEFilePath(withBackslash), dir.Path() + "\\ESITEA.001"));
 }
 
 TEST(GPSERecordRoundTrip, StoredRecordsComeBackByteForByteTailIncluded) {

@@ -2,15 +2,20 @@
 // what it leaves on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gps/gps_env.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "support/held_file.h"
+#else
 #include <sys/wait.h>
 #endif
 
@@ -28,20 +33,34 @@ struct CliResult {
   std::string err;
 };
 
+// The program's path as the system's shell takes it.
+std::string CliPath() {
+  std::string path = SPLICER_CLI_PATH;
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = "\"" SPLICER_CLI_PATH "\"";
+  std::string command = "\"" + CliPath() + "\"";
   for (const auto& a : args) command += " \"" + a + "\"";
   const std::string out = dir.File("cli.out"), err = dir.File("cli.err");
-  command += " >\"" + out + "\" 2>\"" + err + "\" </dev/null";
-  int raw = std::system(command.c_str());
+  command += " >\"" + out + "\" 2>\"" + err + "\"";
   CliResult r;
 #ifdef _WIN32
-  r.status = raw;
+  // cmd.exe takes a line that starts with a quote in one more pair of
+  // quotes; the wide call keeps names outside the ANSI code page.
+  command = "\"" + command + " <NUL\"";
+  r.status = _wsystem(FsPath(command).wstring().c_str());
 #else
+  command += " </dev/null";
+  int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
+  // Text as the program meant it: on Windows its "\n" reach the files as CR LF.
+  r.out = testing_support::ReadTextFile(out);
+  r.err = testing_support::ReadTextFile(err);
   return r;
 }
 
@@ -135,6 +154,75 @@ TEST(CliJoinTest, JoinsShuffledRinexPiecesIntoTheDefaultOutput) {
   EXPECT_EQ(DataLines(ReadFile(out)), expected);
   guard.ExpectUnchanged();
 }
+
+TEST(CliJoinTest, OneInputWrittenWithEitherSeparatorIsOneFile) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  const std::string backslashed = dir.Path() + "\\a.05o", dotted = dir.Path() + "/x/.././b.05o";
+  CliResult r = RunCli(dir, {"-o", dir.File("all.05o"), pieces[0], backslashed, pieces[1], dotted, pieces[2]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& again : {backslashed, dotted})
+    EXPECT_NE(r.err.find("File is already in the list. " + again), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Joined 3 files"), std::string::npos) << r.out;
+}
+
+// text without its "PGM / RUN BY / DATE" line, which carries the minute of
+// the join.
+std::string WithoutRunDate(const std::string& text) {
+  const size_t label = text.find("PGM / RUN BY / DATE");
+  if (label == std::string::npos) return text;
+  const size_t start = text.rfind('\n', label) + 1, end = text.find('\n', label);
+  return text.substr(0, start) + text.substr(end == std::string::npos ? text.size() : end + 1);
+}
+
+// Folder names outside any ANSI code page: the same inputs join to the same
+// bytes as in a folder with a plain name, and the summary names the outputs
+// in UTF-8.
+TEST(CliJoinTest, FoldersNamedInAnyScriptGiveTheSameOutputs) {
+  TempDir plain;
+  auto rinex = WriteRinexPieces(plain);
+  auto b = WriteBPieces(plain);
+  ASSERT_EQ(RunCli(plain, {"-q", "-o", plain.File("all.05o"), rinex[2], rinex[0], rinex[1]}).status, 0);
+  ASSERT_EQ(RunCli(plain, {"-q", "-o", plain.File("BALL.NEW"), b[0], b[1]}).status, 0);
+  for (const char* name : {"Αθήνα", "東京", "Zürich"}) {
+    TempDir dir;
+    const std::string folder = dir.File(name);
+    std::filesystem::create_directory(FsPath(folder));
+    std::vector<std::string> copies;
+    for (const std::string& path : {rinex[0], rinex[1], rinex[2], b[0], b[1]}) {
+      const std::string file = path.substr(plain.Path().size() + 1);
+      WriteFile(folder + "/" + file, ReadFile(path));
+      copies.push_back(folder + "\\" + file);
+    }
+    for (const char* companion : {"a.05n", "b.05n", "c.05n", "ESITEA.001", "ESITFA.001"})
+      WriteFile(folder + "/" + companion, ReadFile(plain.File(companion)));
+
+    CliResult r = RunCli(dir, {"-o", folder + "\\all.05o", copies[2], copies[0], copies[1]});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_NE(r.out.find(folder + "\\all.05n"), std::string::npos) << r.out;
+    r = RunCli(dir, {"-o", folder + "\\BALL.NEW", copies[3], copies[4]});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    for (const char* output : {"all.05o", "all.05n", "BALL.NEW", "EALL.NEW"})
+      EXPECT_EQ(WithoutRunDate(ReadFile(folder + "/" + output)), WithoutRunDate(ReadFile(plain.File(output))))
+          << name << "/" << output;
+  }
+}
+
+#ifdef _WIN32
+// An input another program holds open without sharing it can be neither
+// read nor typed: an input/output error naming it, not "neither ... nor".
+TEST(CliJoinTest, AnInputHeldOpenIsAnIoErrorNamingIt) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  testing_support::HeldFile hold(pieces[1], testing_support::HeldFile::kNoSharing);
+  ASSERT_TRUE(hold.IsHeld());
+  CliResult r = RunCli(dir, {pieces[0], pieces[1]});
+  EXPECT_EQ(r.status, 9);
+  EXPECT_NE(r.err.find(pieces[1] + " cannot be read: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("neither"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dir.File("a.NUO")));
+}
+#endif
 
 TEST(CliJoinTest, ExistingOutputNeedsForceAndIsReplacedOnlyWithIt) {
   TempDir dir;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gps/gps_env.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -11,13 +12,13 @@ namespace faults {
 
 FolderState::FolderState(const std::string& folder) {
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = Utf8Path(it->path().filename());
     const fs::file_status status = it->symlink_status(ec);
     if (fs::is_symlink(status)) {
       m_entries[name] = "<symlink to " + fs::read_symlink(it->path(), ec).string() + ">";
     } else if (fs::is_regular_file(status)) {
-      m_entries[name] = testing_support::ReadFile(it->path().string());
+      m_entries[name] = testing_support::ReadFile(Utf8Path(it->path()));
     } else if (fs::is_directory(status)) {
       m_entries[name] = "<folder>";
     } else {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using testing_support::ReadFile;
+using testing_support::ReadTextFile;
 using testing_support::TempDir;
 
 // Sends standard output to a file for the duration of fn; returns what was
@@ -20,7 +20,7 @@ std::string CaptureStdout(const std::string& path, Fn fn) {
   if (std::freopen(path.c_str(), "w", stdout) == nullptr) return "<cannot redirect>";
   fn();
   std::fflush(stdout);
-  return ReadFile(path);
+  return ReadTextFile(path);
 }
 
 TEST(GPSErrorTag, SeventyNineCharactersAreKeptEightyAreReplaced) {
@@ -73,7 +73,7 @@ TEST(GPSErrorDeathTest, PrintWritesEmptyLinePrefixedTagAndMessage) {
       {SEVERITY_FATAL, "\nFATAL - CLASS Test:\nmessage text\n"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    const TempDir dir = TempDir::ForDeathTest(std::to_string(c.severity));
     const std::string path = dir.File("out.txt");
     EXPECT_EXIT(
         {
@@ -87,7 +87,7 @@ TEST(GPSErrorDeathTest, PrintWritesEmptyLinePrefixedTagAndMessage) {
 }
 
 TEST(GPSErrorDeathTest, FatalReportPrintsThreeLinesAndExitsWithOne) {
-  TempDir dir;
+  const TempDir dir = TempDir::ForDeathTest("fatal");
   const std::string path = dir.File("fatal.txt");
   EXPECT_EXIT(
       {
@@ -97,7 +97,7 @@ TEST(GPSErrorDeathTest, FatalReportPrintsThreeLinesAndExitsWithOne) {
         std::exit(4);  // not reached
       },
       ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(ReadFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Capability\n");
+  EXPECT_EQ(ReadTextFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Capability\n");
 }
 
 TEST(GPSErrorTable, ReportsTheNamedEntryOrErrorInError) {

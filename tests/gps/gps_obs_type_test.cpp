@@ -12,7 +12,7 @@
 
 namespace {
 
-using testing_support::ReadFile;
+using testing_support::ReadTextFile;
 using testing_support::TempDir;
 
 std::vector<int> HeldIndices(const GPSObsType& obs) {
@@ -126,23 +126,23 @@ void RunWithStdoutIn(const std::string& path, Fn fn) {
 
 TEST(GPSObsTypeDeathTest, InvalidCapabilityEndsTheProcess) {
   for (int code : {8, -1}) {
-    TempDir dir;
+    const TempDir dir = TempDir::ForDeathTest(std::to_string(code));
     const std::string path = dir.File("out.txt");
     EXPECT_EXIT(RunWithStdoutIn(path, [code] { GPSObsType obs(3); obs.SetCapability(code); }),
                 ::testing::ExitedWithCode(1), "")
         << "code " << code;
-    EXPECT_EQ(ReadFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Capability\n") << "code " << code;
+    EXPECT_EQ(ReadTextFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Capability\n") << "code " << code;
   }
 }
 
 TEST(GPSObsTypeDeathTest, PositionOutOfRangeEndsTheProcess) {
   for (int position : {6, -1}) {
-    TempDir dir;
+    const TempDir dir = TempDir::ForDeathTest(std::to_string(position));
     const std::string path = dir.File("out.txt");
     EXPECT_EXIT(RunWithStdoutIn(path, [position] { GPSObsType(6).GetObsIndex(position); }),
                 ::testing::ExitedWithCode(1), "")
         << "position " << position;
-    EXPECT_EQ(ReadFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Observation Index\n");
+    EXPECT_EQ(ReadTextFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Observation Index\n");
   }
 }
 

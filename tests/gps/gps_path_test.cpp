@@ -10,10 +10,14 @@
 #include <sys/stat.h>
 #endif
 
+#include "gps/gps_env.h"
 #include "support/test_files.h"
 
 namespace {
 
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::SameName;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -46,8 +50,8 @@ TEST(GPSPathFind, ExactNameLooseCaseOrUnchanged) {
   WriteFile(dir.File("exact.e"), "e");
   const std::string folder = dir.Path() + "/";
   EXPECT_EQ(FindFileIgnoringCase(folder + "exact.e"), folder + "exact.e");
-  EXPECT_EQ(FindFileIgnoringCase(folder + "site.b"), folder + "Site.B");
-  EXPECT_EQ(FindFileIgnoringCase(folder + "SITE.B"), folder + "Site.B");
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(folder + "site.b"), folder + "Site.B"));
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(folder + "SITE.B"), folder + "Site.B"));
   EXPECT_EQ(FindFileIgnoringCase(folder + "none.b"), folder + "none.b");
   EXPECT_EQ(FindFileIgnoringCase(folder), folder);
 }
@@ -57,7 +61,7 @@ TEST(GPSPathFind, SeveralMatchesGiveTheFirstInNameOrder) {
   WriteFile(dir.File("a.TXT"), "2");
   WriteFile(dir.File("A.txt"), "1");
   const std::string folder = dir.Path() + "/";
-  EXPECT_EQ(FindFileIgnoringCase(folder + "a.txt"), folder + "A.txt");
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(folder + "a.txt"), folder + "A.txt"));
 }
 
 TEST(GPSPathFind, BackslashFolderIsKeptAsWritten) {
@@ -65,7 +69,7 @@ TEST(GPSPathFind, BackslashFolderIsKeptAsWritten) {
   std::filesystem::create_directory(dir.File("sub"));
   WriteFile(dir.File("sub/Nav.05N"), "n");
   const std::string windowsStyle = dir.Path() + "\\sub\\";
-  EXPECT_EQ(FindFileIgnoringCase(windowsStyle + "nav.05n"), windowsStyle + "Nav.05N");
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(windowsStyle + "nav.05n"), windowsStyle + "Nav.05N"));
 }
 
 TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
@@ -80,12 +84,31 @@ TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
   EXPECT_FALSE(IsSameFile(dir.File("new.b"), dir.File("new2.b")));
 }
 
+TEST(GPSPathSame, OnePathWrittenTwoWaysIsFoundFromTheTextAlone) {
+  // Nothing of these exists: the decision needs no disk.
+  const std::string here = Utf8Path(std::filesystem::current_path());
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"a/b.05o", "a\\b.05o", true},
+      {"a/b.05o", "./a/x/../B.05O", true},
+      {"a//b.05o", "a/./b.05o", true},
+      {"a/b.05o", here + "/a/b.05o", true},
+      {"a/b.05o", here + "\\a\\B.05o", true},
+      {"a/b.05o", "a/b.05o0", false},
+      {"a/b.05o", "b/b.05o", false},
+      {"a/b.05o", "a/../b.05o", false},
+      {"Αθήνα/東京/x.05o", "Αθήνα\\東京\\X.05O", true},
+      {"Zürich/x.05o", "Zurich/x.05o", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSamePath(c.a, c.b), c.same) << c.a << " | " << c.b;
+}
+
 TEST(GPSPathKind, OnlyRegularFilesAndMissingPathsCanBeDataFiles) {
   TempDir dir;
   WriteFile(dir.File("file"), "x");
   std::filesystem::create_directory(dir.File("folder"));
-  std::filesystem::create_symlink(dir.File("file"), dir.File("link-to-file"));
-  std::filesystem::create_symlink(dir.File("folder"), dir.File("link-to-folder"));
   struct Case {
     std::string path;
     const char* kind;
@@ -93,12 +116,14 @@ TEST(GPSPathKind, OnlyRegularFilesAndMissingPathsCanBeDataFiles) {
   std::vector<Case> cases = {
       {dir.File("file"), ""},
       {dir.File("missing"), ""},
-      {dir.File("link-to-file"), ""},
       {dir.Path() + "\\file", ""},
       {dir.File("folder"), "is a folder"},
-      {dir.File("link-to-folder"), "is a folder"},
   };
 #ifdef __unix__
+  std::filesystem::create_symlink(dir.File("file"), dir.File("link-to-file"));
+  std::filesystem::create_symlink(dir.File("folder"), dir.File("link-to-folder"));
+  cases.push_back({dir.File("link-to-file"), ""});
+  cases.push_back({dir.File("link-to-folder"), "is a folder"});
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   cases.push_back({dir.File("fifo"), "is not a regular file"});
   cases.push_back({"/dev/null", "is not a regular file"});

@@ -74,9 +74,9 @@ TEST(FileNameTest, NavigationFileIsFoundWhateverItsLetterCase) {
   testing_support::WriteFile(dir.File("b.05n"), "nav\n");
   testing_support::WriteFile(dir.File("B.05N"), "nav\n");
   NavFileFinder finder;
-  EXPECT_EQ(finder.Find(dir.File("site.05o")), dir.File("SITE.05N"));
+  EXPECT_TRUE(testing_support::SameName(finder.Find(dir.File("site.05o")), dir.File("SITE.05N")));
   EXPECT_EQ(finder.Find(dir.File("b.05o")), dir.File("b.05n"));  // the exact name first
-  EXPECT_EQ(finder.Find(dir.Path() + "\\Site.05o"), dir.Path() + "\\SITE.05N");
+  EXPECT_TRUE(testing_support::SameName(finder.Find(dir.Path() + "\\Site.05o"), dir.Path() + "\\SITE.05N"));
   EXPECT_EQ(finder.Find(dir.File("other.05o")), dir.File("other.05n"));  // none: the derived name
 }
 

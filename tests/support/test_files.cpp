@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+
+#include "gps/gps_env.h"
+#include "gps/gps_path.h"
 
 namespace fs = std::filesystem;
 
@@ -18,32 +20,64 @@ TempDir::TempDir() {
   fs::path dir = fs::temp_directory_path() /
                  ("splicer-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   fs::create_directories(dir);
-  m_path = dir.string();
+  m_path = Utf8Path(dir);
+}
+
+TempDir TempDir::ForDeathTest(const std::string& tag) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("splicer-death-") + test->test_suite_name() + "." + test->name() + "-" + tag;
+  TempDir dir;
+  std::error_code ec;
+  fs::remove_all(FsPath(dir.m_path), ec);
+  const fs::path stable = fs::temp_directory_path() / name;
+  fs::create_directories(stable);
+  dir.m_path = Utf8Path(stable);
+  return dir;
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  fs::remove_all(m_path, ec);
+  if (!m_path.empty()) fs::remove_all(FsPath(m_path), ec);
 }
 
-std::string TempDir::File(const std::string& name) const { return (fs::path(m_path) / name).string(); }
+std::string TempDir::File(const std::string& name) const { return Utf8Path(FsPath(m_path) / FsPath(name)); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+namespace {
+
+std::string ReadWhole(const std::string& path, const char* mode) {
+  std::string contents;
+  std::FILE* in = OpenFile(path, mode);
+  if (in == nullptr) return contents;
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) contents.append(block, got);
+  std::fclose(in);
+  return contents;
 }
+
+}  // namespace
+
+std::string ReadFile(const std::string& path) { return ReadWhole(path, "rb"); }
+
+std::string ReadTextFile(const std::string& path) { return ReadWhole(path, "r"); }
 
 void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
+  std::FILE* out = OpenFile(path, "wb");
+  ASSERT_NE(out, nullptr) << "cannot create " << path;
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+  const bool closed = std::fclose(out) == 0;
+  ASSERT_TRUE(written && closed) << "cannot write " << path;
 }
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(FsPath(path), ec);
+}
+
+::testing::AssertionResult SameName(const std::string& found, const std::string& expected) {
+  if (kNamesIgnoreCase ? IsSamePath(found, expected) : found == expected)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "found \"" << found << "\", expected \"" << expected << "\"";
 }
 
 std::string SharedDataDir() {
