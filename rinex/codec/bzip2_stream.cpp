@@ -11,6 +11,9 @@
 
 namespace codec {
 
+bool Bzip2Available() { return true; }
+
+
 namespace {
 
 constexpr size_t kBlock = size_t{1} << 18;

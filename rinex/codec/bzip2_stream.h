@@ -14,6 +14,11 @@ namespace codec {
 // the offset of inner's file where it stopped. libbz2 checks a block after
 // handing it out: how much of a damaged block comes out before the failure
 // depends on the sizes of the reads.
+// False in a build without libbz2 (the Windows cross build: Debian has no
+// libbz2 for mingw-w64); its bzip2 sources and sinks then fail at once,
+// saying so.
+bool Bzip2Available();
+
 std::unique_ptr<ByteSource> MakeBzip2Source(std::unique_ptr<ByteSource> inner);
 
 // Compresses into one bzip2 stream (block size 900 kB) written to inner.

@@ -29,7 +29,7 @@ struct Codec {
   const char* compressCommand;    // the usual program writing it
 };
 
-std::vector<Codec> Codecs() {
+std::vector<Codec> AllCodecs() {
   return {
       {"gzip", [](std::unique_ptr<ByteSink> s) { return codec::MakeGzipSink(std::move(s)); },
        [](std::unique_ptr<ByteSource> s) { return codec::MakeGzipSource(std::move(s)); }, "gzip -dc", "gzip -c"},
@@ -38,6 +38,13 @@ std::vector<Codec> Codecs() {
       {"compress", [](std::unique_ptr<ByteSink> s) { return codec::MakeLzwSink(std::move(s)); },
        [](std::unique_ptr<ByteSource> s) { return codec::MakeLzwSource(std::move(s)); }, "gzip -dc", "compress -c"},
   };
+}
+
+// The codecs of this build (bzip2 only where libbz2 is).
+std::vector<Codec> Codecs() {
+  std::vector<Codec> codecs = AllCodecs();
+  if (!codec::Bzip2Available()) codecs.erase(codecs.begin() + 1);
+  return codecs;
 }
 
 // Equal bytes, or where they first differ (no dump of megabytes).
@@ -223,7 +230,8 @@ TEST(GzipTest, OtherBytesAfterAMemberFail) {
 }
 
 TEST(Bzip2Test, ReadsEveryStream) {
-  const Codec bzip2 = Codecs()[1];
+  if (!codec::Bzip2Available()) GTEST_SKIP() << "this build has no bzip2";
+  const Codec bzip2 = AllCodecs()[1];
   const std::string a = codec_test::TextData(40000, 14);
   const std::string b = codec_test::TextData(60000, 15);
   std::unique_ptr<ByteSource> source;

@@ -1,6 +1,7 @@
 // OpenSource and OpenSink: every compression with and without compact
 // RINEX, found from the content whatever the name; progress in file bytes;
 // cut-off files of every form fail with the offset where reading stopped.
+#include "rinex/codec/bzip2_stream.h"
 #include "rinex/codec/open_stream.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ std::string SmallRinex3(int epochs) {
 std::vector<StreamForm> AllForms() {
   std::vector<StreamForm> forms;
   for (Compression c : {Compression::kNone, Compression::kGzip, Compression::kCompress, Compression::kBzip2}) {
+    if (c == Compression::kBzip2 && !codec::Bzip2Available()) continue;
     for (int crx : {0, 3}) {
       StreamForm form;
       form.compression = c;

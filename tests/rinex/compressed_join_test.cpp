@@ -9,6 +9,7 @@
 
 #include "job/join_job.h"
 #include "job/join_status.h"
+#include "rinex/codec/bzip2_stream.h"
 #include "rinex/codec/open_stream.h"
 #include "rinex/rinex_join.h"
 #include "support/test_files.h"
@@ -81,6 +82,7 @@ TEST(CompressedJoinTest, InputsInEveryFormJoinIntoEveryOutputForm) {
     return all;
   }();
   for (const Form& inForm : kForms) {
+    if (inForm.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
     for (bool compactIn : {false, true}) {
       TempDir dir;
       // a as the form says, b plain; names do not tell the form.
@@ -89,6 +91,7 @@ TEST(CompressedJoinTest, InputsInEveryFormJoinIntoEveryOutputForm) {
       WriteFile(dir.File("b.05o"), textB);
       const Lines inputs = {dir.File("b.05o"), pathA};
       for (const Form& outForm : kForms) {
+        if (outForm.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
         for (bool compactOut : {false, true}) {
           const std::string output = dir.File(std::string(compactOut ? "joined.05d" : "joined.05o") + outForm.suffix);
           std::unique_ptr<JoinJob> job;
@@ -119,6 +122,7 @@ TEST(CompressedJoinTest, ADamagedInputStopsTheJoinNamingItAndWhere) {
   const std::string text = MakeRinexObs(a);
   for (const Form& form : kForms) {
     if (form.compression == codec::Compression::kNone) continue;
+    if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
     TempDir dir;
     std::string packed = Encoded(text, form.compression, true);
     packed.resize(packed.size() * 2 / 3);  // cut off
