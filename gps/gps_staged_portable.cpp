@@ -23,7 +23,10 @@ bool StagedOutput::CreateFile() {
 }
 
 std::FILE* StagedOutput::StreamOnFile(const char* mode) {
-  return OpenFile(m_named, mode, &m_reason);
+  // Like a second descriptor on the file: at its start, nothing cut off
+  // (a "w" mode would empty what an earlier stream wrote).
+  static_cast<void>(mode);
+  return OpenFile(m_named, "r+b", &m_reason);
 }
 
 bool StagedOutput::NameFile() { return true; }

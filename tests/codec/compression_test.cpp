@@ -241,7 +241,7 @@ TEST(Bzip2Test, ReadsEveryStream) {
 
 TEST(LzwTest, ReadsEveryCodeSizeTheUsualProgramWrites) {
   const std::string data = codec_test::TextData(300000, 16) + codec_test::NoiseData(100000, 17);
-  const Codec lzw = Codecs()[2];
+  const Codec lzw = AllCodecs()[2];
   for (int bits : {10, 12, 16}) {
     const std::string packed = codec_test::RunCommand("compress -c -b " + std::to_string(bits), data);
     if (packed.empty()) GTEST_SKIP() << "\"compress\" (ncompress) is not installed";
@@ -267,7 +267,7 @@ TEST(LzwTest, RefusesBadHeadersAndCodesNotYetInTheTable) {
       // 'a' (97) then code 400, far beyond the next free entry (257).
       {"code beyond the table", std::string("\x1f\x9d\x90\x61\x20\x03", 6)},
   };
-  const Codec lzw = Codecs()[2];
+  const Codec lzw = AllCodecs()[2];
   for (const Case& k : cases) {
     std::unique_ptr<ByteSource> source;
     Decompress(lzw, k.bytes, source);

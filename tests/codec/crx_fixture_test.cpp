@@ -4,11 +4,13 @@
 // line aside (the compact files were made by the format's own tools).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/codec_test_data.h"
 #include "rinex/codec/crx_encoder.h"
+#include "rinex/codec/gzip_stream.h"
 #include "rinex/codec/open_stream.h"
 #include "support/test_files.h"
 
@@ -150,7 +152,9 @@ TEST_F(CrxFixtureTest, CompactFilesEncodeToTheSameBytesAsTheFormatsOwnTools) {
   // its decode.
   const std::string path = m_shared + "/crx/NYA100NOR_S_20241270000_01D_30S_MO.crx.gz";
   if (!testing_support::FileExists(path)) GTEST_SKIP() << path << " is missing";
-  const std::string compact = codec_test::RunCommand("gzip -dc", testing_support::ReadFile(path));
+  std::string compact;
+  auto gunzip = codec::MakeGzipSource(std::make_unique<codec::MemorySource>(testing_support::ReadFile(path)));
+  ASSERT_TRUE(codec::ReadAll(*gunzip, compact)) << gunzip->Error();
   ASSERT_FALSE(compact.empty());
   codec::StreamForm form;
   std::string error;

@@ -89,7 +89,11 @@ TEST_P(StagedOutputTest, FailuresCarryTheSystemsReason) {
   TempDir dir;
   StagedOutput noFolder(dir.File("missing/out.b"));
   EXPECT_FALSE(noFolder.Create());
+#ifdef _WIN32
+  EXPECT_FALSE(noFolder.Reason().empty());  // the system's own words ("Path not found")
+#else
   EXPECT_EQ(noFolder.Reason(), SystemReason(ENOENT));
+#endif
   EXPECT_EQ(noFolder.OpenStream("wb"), nullptr);
 
   StagedOutput never(dir.File("never.b"));

@@ -361,14 +361,10 @@ TEST_F(NavFileTest, RealNavigationFilesCutIntoOverlappingPiecesJoinBackWhole) {
                            "nav/KMS300DNK_R_20221591000_01H_MN.rnx.gz", "nav/NYA100NOR_S_20241270000_01D_EN.rnx.gz",
                            "nav/cbw10010.21n.gz"}) {
     const std::string source = data + "/" + name;
+    // The text the file holds, gzip-compressed or not.
     std::string text;
-    if (source.size() > 3 && source.compare(source.size() - 3, 3, ".gz") == 0) {
-      const std::string plain = m_dir.File("plain.nav");
-      ASSERT_EQ(std::system(("gzip -dc '" + source + "' > '" + plain + "'").c_str()), 0) << source;
-      text = ReadFile(plain);
-    } else {
-      text = ReadFile(source);
-    }
+    auto decoded = codec::OpenSource(source, nullptr, false);
+    ASSERT_TRUE(codec::ReadAll(*decoded, text)) << source << ": " << decoded->Error();
     ASSERT_FALSE(text.empty()) << source;
     const std::string crlf = AllLinesCrLf(text);
     const size_t dataAt = crlf.find("\r\n", crlf.find("END OF HEADER")) + 2;
@@ -423,9 +419,9 @@ TEST_F(NavFileTest, GeneratedHourlyRinex3SetJoinsItsMixedNavigationFilesOnce) {
   std::string error;
   ASSERT_TRUE(WriteRinexSet(m_dir.Path(), set, &inputs, &error)) << error;
   ASSERT_EQ(inputs.size(), 3u);
-  EXPECT_EQ(inputs[1], m_dir.File("SITE00ZZZ_R_20241270020_20M_30S_MO.rnx"));
+  EXPECT_TRUE(testing_support::SameName(inputs[1], m_dir.File("SITE00ZZZ_R_20241270020_20M_30S_MO.rnx")));
   const std::string output = m_dir.File(FileNameOf(DefaultOutputName(inputs, true)));
-  EXPECT_EQ(output, m_dir.File("SITE00ZZZ_R_20241270000_01H_30S_MO.rnx"));
+  EXPECT_TRUE(testing_support::SameName(output, m_dir.File("SITE00ZZZ_R_20241270000_01H_30S_MO.rnx")));
   const PlannedJoin join = JoinPlanned(inputs, output);
   ASSERT_EQ(join.plans.size(), 1u);
   EXPECT_EQ(join.plans[0].output, m_dir.File("SITE00ZZZ_R_20241270000_01H_MN.rnx"));

@@ -142,12 +142,21 @@ TEST(RinexNamesTest, CompanionsAreFoundWhateverTheirCaseAndCompression) {
       out.push_back(std::string(NavKindName(c.kind)) + " " + c.path.substr(dir.Path().size() + 1));
     return out;
   };
-  EXPECT_EQ(found("site0920.05o.gz"), (Strings{"GPS site0920.05N", "GLONASS site0920.05g.Z", "Galileo SITE0920.05L.GZ",
-                                               "BeiDou site0920.05f.bz2"}));
-  EXPECT_EQ(found("SITE00CCC_R_20241270000_01H_30S_MO.crx"),
-            (Strings{"GPS site00ccc_r_20241270000_01h_gn.rnx.gz",
-                     "Galileo SITE00CCC_R_20241270000_01H_EN.rnx",  // the plain file before the compressed one
-                     "mixed SITE00CCC_R_20241270000_01H_MN.RNX"}));
+  // Where the file system ignores letter case a name is found as asked.
+  auto same = [](const Strings& got, const Strings& expected) {
+    if (got.size() != expected.size()) return ::testing::AssertionFailure() << got.size() << " companions";
+    for (size_t i = 0; i < got.size(); ++i) {
+      const ::testing::AssertionResult one = testing_support::SameName(got[i], expected[i]);
+      if (!one) return one;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(same(found("site0920.05o.gz"), {"GPS site0920.05N", "GLONASS site0920.05g.Z", "Galileo SITE0920.05L.GZ",
+                                              "BeiDou site0920.05f.bz2"}));
+  EXPECT_TRUE(same(found("SITE00CCC_R_20241270000_01H_30S_MO.crx"),
+                   {"GPS site00ccc_r_20241270000_01h_gn.rnx.gz",
+                    "Galileo SITE00CCC_R_20241270000_01H_EN.rnx",  // the plain file before the compressed one
+                    "mixed SITE00CCC_R_20241270000_01H_MN.RNX"}));
   EXPECT_TRUE(found("other0920.05o").empty());
 }
 
