@@ -321,10 +321,10 @@ int main(int argc, char** argv) {
     double version;  // RINEX version of the set
   } sized[] = {
       {"RINEX 10 MB (scan)", "rinex-10mb", true, 24, 360, 2.11},
-      {"RINEX 3 10 MB", "rinex3-10mb", true, 24, 60, 3.04},
+      {"RINEX 3 10 MB", "rinex3-10mb", true, 24, 150, 3.04},
       {"B-files 10 MB", "bfile-10mb", false, 24, 340, 0.0},
       {"RINEX 1 GB (scan)", "rinex-1gb", true, 240, 3600, 2.11},
-      {"RINEX 3 1 GB", "rinex3-1gb", true, 240, 600, 3.04},
+      {"RINEX 3 1 GB", "rinex3-1gb", true, 240, 1550, 3.04},
       {"B-files 1 GB", "bfile-1gb", false, 240, 3600, 0.0},
   };
   for (const auto& s : sized) {
