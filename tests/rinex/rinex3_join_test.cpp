@@ -29,6 +29,7 @@ std::string L(const std::string& fields, const std::string& label) {
 // 30 s from hour:minute.
 struct Rinex3 {
   std::string version = "3.04";
+  std::string receiverType = "ACME GEO 500";
   std::string receiverVersion = "5.10";
   Lines gpsTypes = {"C1C", "L1C", "S1C", "C2W", "L2W", "S2W", "C5Q", "L5Q", "S5Q", "C1L", "L1L", "S1L", "C2L", "L2L"};
   Lines phaseShifts = {"G L2W  0.00000"};
@@ -45,7 +46,8 @@ struct Rinex3 {
         L("SITA", "MARKER NAME"),
         L("GEODETIC", "MARKER TYPE"),
         L("crew                Survey Office", "OBSERVER / AGENCY"),
-        L("4711                ACME GEO 500        " + receiverVersion, "REC # / TYPE / VERS"),
+        L("4711                " + receiverType + std::string(20 - receiverType.size(), ' ') + receiverVersion,
+          "REC # / TYPE / VERS"),
         L("99                  ACMEANT1        NONE", "ANT # / TYPE"),
         L("  4027893.7180   307045.6230  4919474.9100", "APPROX POSITION XYZ"),
         L("        0.0750        0.0000        0.0000", "ANTENNA: DELTA H/E/N"),
@@ -185,6 +187,8 @@ TEST_F(Rinex3JoinTest, EachRefusalNamesWhatDiffers) {
   const std::vector<Case> cases = {
       {"overlap", [](Rinex3& b) { b.minute = 1; }, JOIN_OVERLAP, "a.rnx ends 2024-05-06 00:01:30, b.rnx begins 2024-05-06 00:01:00"},
       {"gap", [](Rinex3& b) { b.minute = 10; }, JOIN_GAP, "gap 510 s, more than 120 s"},
+      {"receiver type", [](Rinex3& b) { b.receiverType = "ACME GEO 600"; }, JOIN_RECEIVER_TYPE,
+       "a.rnx has receiver type \"ACME GEO 500\", b.rnx has \"ACME GEO 600\""},
       {"version 3 with 4", [](Rinex3& b) { b.version = "4.01"; }, JOIN_CAPABILITIES,
        "a.rnx is RINEX 3.04, b.rnx is RINEX 4.01"},
       {"types", [](Rinex3& b) { b.gpsTypes.pop_back(); }, JOIN_CAPABILITIES,
