@@ -54,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TextReader smallBlockReader(256);
   TextReader& reader = smallBlocks ? smallBlockReader : largeBlocks;
   fuzz::Check(reader.Open(path), "the file opens");
+  // A file the reader takes for compressed or compact RINEX is decoded text:
+  // the codec targets look at that; this one at the scan of plain files.
+  if (!reader.CanSeek()) {
+    reader.Close();
+    return 0;
+  }
   const uint64_t headerEnd = HeaderEnd(reader);
 
   RinexObsHeader header;
