@@ -151,7 +151,9 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHe
       }
       if (!timesWritten) AddTimeLines(firstLine, hasLast ? "" : lastLine, lines);
       timesWritten = true;
-      lines.push_back(line);
+      // Written clean: whatever stood in its first 60 columns (text, or
+      // characters that shift the label) would hide it from other readers.
+      lines.push_back(std::string(kLabelColumn, ' ') + kEndLabel);
       ended = true;
     } else {
       lines.push_back(line);

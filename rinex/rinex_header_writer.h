@@ -17,8 +17,9 @@
 // - GLONASS SLOT / FRQ # (RINEX 3 and 4): the slots of every input, in place
 //   of the earliest input's lines or, where it has none, before END OF
 //   HEADER.
-// - END OF HEADER ends the header (added where the input's header ended
-//   without one); the time lines go before it where the input has none.
+// - END OF HEADER ends the header, written as 60 blanks and the label
+//   (added where the input's header ended without one); the time lines go
+//   before it where the input has none.
 // Every other line (version, comments, wavelength factors, receiver and
 // antenna, leap seconds, labels this program does not know) stands as it is.
 #ifndef SPLICER_RINEX_RINEX_HEADER_WRITER_H

@@ -166,7 +166,7 @@ bool StartsAnEpoch(const std::string& line) {
 bool JoinChanges(const std::string& line) {
   const std::string label = line.size() > 60 ? line.substr(60) : std::string();
   for (const char* changed : {"PGM / RUN BY / DATE", "TIME OF FIRST OBS", "TIME OF LAST OBS", "# OF SATELLITES",
-                              "PRN / # OF OBS", "# / TYPES OF OBSERV", "INTERVAL"}) {
+                              "PRN / # OF OBS", "# / TYPES OF OBSERV", "INTERVAL", "END OF HEADER"}) {
     if (label.compare(0, std::strlen(changed), changed) == 0) return true;
   }
   return false;
