@@ -24,7 +24,7 @@ struct Read {
 };
 
 // Compressed data can stand for far more: reading stops after this much.
-constexpr size_t kMaxBytes = size_t{1} << 22;
+constexpr size_t kMaxBytes = size_t{1} << 16;
 
 Read ReadAll(const std::string& file, size_t chunk) {
   Read result;

@@ -20,7 +20,7 @@ struct Result {
   std::string error;
 };
 
-constexpr size_t kMaxText = size_t{1} << 22;
+constexpr size_t kMaxText = size_t{1} << 18;
 
 Result Decode(const std::string& compact, size_t inChunk, size_t outChunk) {
   auto source = codec::MakeCrxDecoder(std::make_unique<codec::MemorySource>(compact, inChunk));

@@ -23,6 +23,17 @@
 
 namespace codec {
 
+// The size of the blocks a decoder or encoder keeps, from the size it uses
+// in production. Fuzzing builds use small blocks: setting up a stream then
+// costs little per input, and short inputs cross block edges.
+constexpr size_t BlockSize(size_t production) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  return production < 4096 ? production : 4096;
+#else
+  return production;
+#endif
+}
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;

@@ -16,7 +16,10 @@ bool Bzip2Available() { return true; }
 
 namespace {
 
-constexpr size_t kBlock = size_t{1} << 18;
+constexpr size_t kBlock = BlockSize(size_t{1} << 18);
+// The compressor's block in units of 100 kB: 9, as the bzip2 program
+// writes by default; the smallest in fuzzing builds.
+constexpr int kBlock100k = BlockSize(900000) < 100000 ? 1 : 9;
 
 class Bzip2Source : public ByteSource {
  public:
@@ -115,7 +118,7 @@ class Bzip2Sink : public ByteSink {
  public:
   explicit Bzip2Sink(std::unique_ptr<ByteSink> inner) : m_inner(std::move(inner)), m_out(kBlock) {
     std::memset(&m_bz, 0, sizeof m_bz);
-    if (BZ2_bzCompressInit(&m_bz, 9, 0, 0) != BZ_OK) {
+    if (BZ2_bzCompressInit(&m_bz, kBlock100k, 0, 0) != BZ_OK) {
       Fail("bzip2: out of memory");
       return;
     }

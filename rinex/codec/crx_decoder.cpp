@@ -14,7 +14,7 @@ namespace {
 using crx::AddChecked;
 using crx::Arc;
 
-constexpr size_t kBlock = size_t{1} << 18;
+constexpr size_t kBlock = BlockSize(size_t{1} << 18);
 
 // Epoch line columns (0-based) per compact version.
 struct EpochColumns {
@@ -83,7 +83,9 @@ class CrxDecoder : public ByteSource {
         break;
       }
     }
-    if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+    // Line ends of CR LF (and any CRs before the LF) are read as LF, as the
+    // encoder writes them.
+    while (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
     ++m_lineNo;
     // Every line of the data section ends with LF: a last line without it
     // is what is left of a cut-off file.

@@ -13,7 +13,7 @@ namespace {
 
 using crx::Arc;
 
-constexpr size_t kFlushAt = size_t{1} << 18;
+constexpr size_t kFlushAt = BlockSize(size_t{1} << 18);
 
 // Differences beyond this start a new arc, as the format's own tools do:
 // the fields stay short and a jump (a cycle slip, a clock reset) does not
@@ -108,7 +108,7 @@ class CrxEncoder : public ByteSink {
 
   bool Line(const char* line, size_t length) {
     ++m_lineNo;
-    if (length > 0 && line[length - 1] == '\r') --length;
+    while (length > 0 && line[length - 1] == '\r') --length;  // CR LF (or more CRs) is a line end
     if (m_phase == Phase::kHeader) return HeaderLine(line, length);
     if (m_expected == 0) return StartRecord(line, length);
     m_lines.emplace_back(m_record.size(), length);

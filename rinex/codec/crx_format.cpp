@@ -198,7 +198,7 @@ void SatTable::Prune(uint64_t epoch) {
     }
   }
   m_pruneAt = m_sats.size() * 2 > kMaxSats ? m_sats.size() * 2 : kMaxSats;
-  std::fill(m_direct.begin(), m_direct.end(), nullptr);
+  std::fill(m_direct.get(), m_direct.get() + kDirect, nullptr);
 }
 
 }  // namespace crx

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -119,7 +120,7 @@ struct SatState {
 
 class SatTable {
  public:
-  SatTable() : m_direct(kDirect, nullptr) {}
+  SatTable() : m_direct(new SatState*[kDirect]()) {}
   // The state of a satellite for the observation epoch numbered epoch
   // (counting from 1) with types values; a satellite that was not in the
   // previous observation epoch gets its flags cleared (fresh is set).
@@ -137,7 +138,7 @@ class SatTable {
   // are found without hashing.
   static constexpr size_t kDirect = 128 * 100;
   static size_t DirectIndex(const char* id);
-  std::vector<SatState*> m_direct;
+  std::unique_ptr<SatState*[]> m_direct;
   std::unordered_map<uint32_t, SatState> m_sats;
   size_t m_pruneAt = kMaxSats;
 };

@@ -13,7 +13,7 @@ namespace codec {
 
 namespace {
 
-constexpr size_t kBlock = size_t{1} << 18;
+constexpr size_t kBlock = BlockSize(size_t{1} << 18);
 
 class GzipSource : public ByteSource {
  public:

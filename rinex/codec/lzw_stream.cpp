@@ -18,7 +18,7 @@ constexpr int kInitBits = 9;
 constexpr int kMaxBits = 16;
 constexpr long kClear = 256;
 constexpr long kFirst = 257;
-constexpr size_t kBlock = size_t{1} << 16;
+constexpr size_t kBlock = BlockSize(size_t{1} << 16);
 
 // The largest code of the current size.
 long MaxCode(int bits, int maxBits) { return bits == maxBits ? (1L << maxBits) : (1L << bits) - 1; }
@@ -27,7 +27,9 @@ constexpr long kInitMaxCode = (1L << kInitBits) - 1;
 class LzwSource : public ByteSource {
  public:
   explicit LzwSource(std::unique_ptr<ByteSource> inner)
-      : m_in(std::move(inner), kBlock), m_prefix(1 << kMaxBits), m_suffix(1 << kMaxBits), m_stack((1 << kMaxBits) + 2) {}
+      : m_in(std::move(inner), kBlock), m_prefix(new uint16_t[1 << kMaxBits]),
+        m_suffix(new unsigned char[1 << kMaxBits]),
+        m_stack(new unsigned char[kStackSize]) {}
 
   size_t Read(char* buf, size_t n) override {
     if (Failed() || n == 0) return 0;
@@ -36,7 +38,7 @@ class LzwSource : public ByteSource {
     while (done < n) {
       if (m_pending > 0) {
         size_t take = m_pending < n - done ? m_pending : n - done;
-        std::memcpy(buf + done, m_stack.data() + m_stack.size() - m_pending, take);
+        std::memcpy(buf + done, m_stack.get() + kStackSize - m_pending, take);
         m_pending -= take;
         done += take;
         continue;
@@ -138,7 +140,7 @@ class LzwSource : public ByteSource {
       if (code < 0) return false;
     }
     const long incode = code;
-    size_t top = m_stack.size();
+    size_t top = kStackSize;
     if (code >= m_freeEntry) {
       if (code > m_freeEntry) return FailAt("damaged .Z data");
       m_stack[--top] = m_finChar;
@@ -151,7 +153,7 @@ class LzwSource : public ByteSource {
     }
     m_finChar = static_cast<unsigned char>(code);
     m_stack[--top] = m_finChar;
-    m_pending = m_stack.size() - top;
+    m_pending = kStackSize - top;
     if (m_freeEntry < m_maxMaxCode) {
       m_prefix[m_freeEntry] = static_cast<uint16_t>(m_oldCode);
       m_suffix[m_freeEntry] = m_finChar;
@@ -162,7 +164,7 @@ class LzwSource : public ByteSource {
   }
 
   void Push(unsigned char c) {
-    m_stack[m_stack.size() - 1] = c;
+    m_stack[kStackSize - 1] = c;
     m_pending = 1;
   }
 
@@ -179,9 +181,12 @@ class LzwSource : public ByteSource {
   }
 
   InputBuffer m_in;
-  std::vector<uint16_t> m_prefix;
-  std::vector<unsigned char> m_suffix;
-  std::vector<unsigned char> m_stack;  // a string is built from its end
+  // The string table, left unset: an entry is read only below m_freeEntry,
+  // where every entry was set since the last clear.
+  static constexpr size_t kStackSize = (size_t{1} << kMaxBits) + 2;
+  std::unique_ptr<uint16_t[]> m_prefix;
+  std::unique_ptr<unsigned char[]> m_suffix;
+  std::unique_ptr<unsigned char[]> m_stack;  // a string is built from its end
   size_t m_pending = 0;                // bytes of the stack's end still to hand out
   bool m_started = false;
   bool m_end = false;
@@ -204,7 +209,8 @@ class LzwSource : public ByteSource {
 class LzwSink : public ByteSink {
  public:
   explicit LzwSink(std::unique_ptr<ByteSink> inner)
-      : m_inner(std::move(inner)), m_keys(kHashSize), m_codes(kHashSize) {
+      : m_inner(std::move(inner)) {
+    ResizeHash(kFirstHashBits);
     m_out.reserve(kBlock + 2 * kMaxBits);
     const unsigned char header[3] = {kMagic1, kMagic2, static_cast<unsigned char>(kBlockMode | kMaxBits)};
     m_out.insert(m_out.end(), header, header + 3);
@@ -222,8 +228,7 @@ class LzwSink : public ByteSink {
         continue;
       }
       const uint32_t key = (static_cast<uint32_t>(m_ent) << 8 | c) + 1;
-      size_t slot = Hash(key);
-      while (m_keys[slot] != 0 && m_keys[slot] != key) slot = (slot + 1) & (kHashSize - 1);
+      size_t slot = Find(key);
       if (m_keys[slot] == key) {
         m_ent = m_codes[slot];
         continue;
@@ -233,6 +238,8 @@ class LzwSink : public ByteSink {
       if (m_freeEntry < (1L << kMaxBits)) {
         m_keys[slot] = key;
         m_codes[slot] = static_cast<uint16_t>(m_freeEntry++);
+        if (static_cast<size_t>(m_freeEntry - kFirst) * 4 > m_hashMask && m_hashBits < kMaxHashBits)
+          ResizeHash(m_hashBits + 1);
       } else if (m_inCount >= m_checkpoint) {
         CheckRatio();
       }
@@ -255,10 +262,36 @@ class LzwSink : public ByteSink {
   }
 
  private:
-  static constexpr size_t kHashSize = size_t{1} << 18;
+  // The hash of the strings in the table starts small (a short file, such
+  // as a navigation file, needs few codes) and doubles while it is more than
+  // a quarter full, up to four slots a code.
+  static constexpr int kFirstHashBits = 12;
+  static constexpr int kMaxHashBits = kMaxBits + 2;
   static constexpr uint64_t kCheckGap = 10000;
 
-  static size_t Hash(uint32_t key) { return (key * 2654435761u) >> (32 - 18); }
+  // The slot of key, or the empty slot where it goes.
+  size_t Find(uint32_t key) const {
+    size_t slot = (key * 2654435761u) >> (32 - m_hashBits);
+    while (m_keys[slot] != 0 && m_keys[slot] != key) slot = (slot + 1) & m_hashMask;
+    return slot;
+  }
+
+  void ResizeHash(int bits) {
+    std::unique_ptr<uint32_t[]> keys = std::move(m_keys);
+    std::unique_ptr<uint16_t[]> codes = std::move(m_codes);
+    const size_t oldSize = keys ? m_hashMask + 1 : 0;
+    m_hashBits = bits;
+    m_hashMask = (size_t{1} << bits) - 1;
+    m_keys.reset(new uint32_t[m_hashMask + 1]);
+    m_codes.reset(new uint16_t[m_hashMask + 1]);
+    ClearKeys();
+    for (size_t i = 0; i < oldSize; ++i) {
+      if (keys[i] == 0) continue;
+      const size_t slot = Find(keys[i]);
+      m_keys[slot] = keys[i];
+      m_codes[slot] = codes[i];
+    }
+  }
 
   void Output(long code) {
     const long at = m_bitOffset;
@@ -301,7 +334,7 @@ class LzwSink : public ByteSink {
       return;
     }
     m_ratio = 0;
-    std::fill(m_keys.begin(), m_keys.end(), 0u);
+    ClearKeys();
     m_freeEntry = kFirst;
     m_clearPending = true;
     Output(kClear);
@@ -315,8 +348,13 @@ class LzwSink : public ByteSink {
   }
 
   std::unique_ptr<ByteSink> m_inner;
-  std::vector<uint32_t> m_keys;  // (prefix code << 8 | byte) + 1; 0 = empty
-  std::vector<uint16_t> m_codes;
+  void ClearKeys() { std::memset(m_keys.get(), 0, (m_hashMask + 1) * sizeof m_keys[0]); }
+
+  // The hash of strings seen: a code is read only where its key was set.
+  std::unique_ptr<uint32_t[]> m_keys;  // (prefix code << 8 | byte) + 1; 0 = empty
+  std::unique_ptr<uint16_t[]> m_codes;
+  int m_hashBits = 0;
+  size_t m_hashMask = 0;
   std::vector<unsigned char> m_out;
   unsigned char m_group[kMaxBits + 4] = {};
   long m_bitOffset = 0;

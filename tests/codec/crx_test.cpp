@@ -252,10 +252,16 @@ TEST(CrxRoundTripTest, CarriageReturnsAndTrailingBlanksOfTheInputAreDropped) {
     loose += line + (header ? "" : "   ") + "\r\n";
     at = end + 1;
   }
+  // A line ending in more than one CR loses them all, so that encoding
+  // what was decoded gives the same compact bytes again.
+  const size_t second = loose.find('\n') + 1;
+  loose.insert(loose.find('\r', second), "\r\r");
   std::string error;
-  const std::string back = Decode(Encode(loose), error);
+  const std::string compact = Encode(loose);
+  const std::string back = Decode(compact, error);
   EXPECT_EQ(error, "");
   EXPECT_TRUE(SameLines(back, rinex));
+  EXPECT_EQ(Encode(back), compact);
 }
 
 TEST(CrxRoundTripTest, SatelliteNamesEndingInBlanksComeBack) {
