@@ -110,6 +110,9 @@ class CrxEncoder : public ByteSink {
     ++m_lineNo;
     while (length > 0 && line[length - 1] == '\r') --length;  // CR LF (or more CRs) is a line end
     if (m_phase == Phase::kHeader) return HeaderLine(line, length);
+    // A CR left inside a data line could end a compact line, where the
+    // decoder reads it as part of the line end.
+    if (std::memchr(line, '\r', length) != nullptr) return FailLine("carriage return inside a data line");
     if (m_expected == 0) return StartRecord(line, length);
     m_lines.emplace_back(m_record.size(), length);
     m_record.append(line, length);

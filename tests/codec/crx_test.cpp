@@ -451,6 +451,8 @@ TEST(CrxEncoderTest, RefusesWhatItCannotHoldNamingTheLine) {
       {"\"&\" as a flag", head + " 24  1  1  0  0  0.0000000  0  1G01\n      1000.000 &    2000.000\n", "as a flag"},
       {"\"&\" in an epoch line", head + " 24  1  1  0  0  0.0000000  0  1G&1\n      1000.000      2000.000\n",
        "in an epoch line"},
+      {"CR inside a data line", head + " 24  1  1  0  0  0.0000000  0  1G01\n      1000.000 \r    2000.000\n",
+       "carriage return"},
   };
   for (const Case& c : cases) {
     const std::string out = Encode(c.rinex);
