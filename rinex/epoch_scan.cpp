@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "rinex/codec/crx_skim.h"
+#include "rinex/codec/open_stream.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/rinex_obs_file.h"
 
@@ -367,4 +369,29 @@ bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax&
   const bool found = whole.Finish(reader.Consumed(), extent);
   extent.fileEnd = reader.Consumed();
   return found;
+}
+
+bool SkimCompactRecords(const std::string& path, const EpochSyntax& syntax, EpochExtent& extent) {
+  codec::StreamForm form;
+  auto text = codec::OpenSource(path, &form, true, false);
+  if (text->Failed() || form.crxVersion == 0) return false;
+  codec::CrxEpochSkimmer skimmer(std::move(text));
+  EpochExtent found;
+  std::string line;
+  while (skimmer.Next(line)) {
+    EpochLine epoch;
+    if (!syntax.Parse(line.data(), line.size(), epoch)) return false;
+    ++found.records;
+    if (!epoch.IsObservation()) continue;
+    if (!found.haveFirst) {
+      found.haveFirst = true;
+      found.first = epoch.time;
+    }
+    found.haveLast = true;
+    found.last = epoch.time;
+  }
+  if (!skimmer.EndedCleanly() || found.records == 0) return false;
+  found.dataEnd = UINT64_MAX;
+  extent = found;
+  return true;
 }

@@ -11,6 +11,7 @@
 #define SPLICER_RINEX_EPOCH_SCAN_H
 
 #include <cstdint>
+#include <string>
 
 #include "rinex/epoch_syntax.h"
 #include "rinex/rinex_obs_header.h"
@@ -88,5 +89,14 @@ struct EpochExtent {
 // errors show in reader.Failed().
 bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, EpochExtent& extent,
                       uint64_t tailBytes = kEpochTailBytes);
+
+// The records of the compact RINEX file at path read from their epoch lines
+// alone (the observations are decoded only when the data are copied), with
+// syntax for the RINEX text it decodes to. True when its text holds
+// complete records up to its very end: extent then holds the records, the
+// first and last observation epochs, and dataEnd UINT64_MAX (the decoded
+// text to its end). False for anything else, or a file that is not compact
+// RINEX: the walk over the decoded text then judges it.
+bool SkimCompactRecords(const std::string& path, const EpochSyntax& syntax, EpochExtent& extent);
 
 #endif  // SPLICER_RINEX_EPOCH_SCAN_H

@@ -332,7 +332,10 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
   const Rinex3EpochSyntax rinex3;
   const bool isRinex3 = header.m_nVersion >= 3;
   const EpochSyntax& syntax = isRinex3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
-  if (header.m_nDataStart == 0 || !WalkEpochRecords(reader, header.m_nDataStart, syntax, extent)) {
+  // Compact RINEX: the epoch lines alone tell the times where the records
+  // are regular, so that the observations are decoded once, when copied.
+  const bool skimmed = reader.IsCompact() && header.m_nDataStart != 0 && SkimCompactRecords(m_strName, syntax, extent);
+  if (!skimmed && (header.m_nDataStart == 0 || !WalkEpochRecords(reader, header.m_nDataStart, syntax, extent))) {
     // No record could be made out: the epoch lines as the loose scan finds
     // them (RINEX 2 only), the data up to the end of the file.
     if (!header.m_lastObs.IsKnown() && !isRinex3) ScanEpochTimes(reader, header.m_nDataStart, header);

@@ -75,6 +75,7 @@ bool TextReader::Open(const std::string& path) {
 bool TextReader::OpenSource() {
   codec::StreamForm form;
   m_pSource = codec::OpenSource(m_strPath, &form);
+  m_bCompact = form.crxVersion != 0;
   if (m_pSource->Failed()) {
     // Opened a moment ago: what fails now is the content.
     m_strError = m_pSource->Error();
@@ -87,6 +88,7 @@ void TextReader::Close() {
   if (m_pFile != nullptr) std::fclose(m_pFile);
   m_pFile = nullptr;
   m_pSource.reset();
+  m_bCompact = false;
   Reset();
 }
 

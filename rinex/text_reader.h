@@ -64,6 +64,9 @@ class TextReader {
   bool IsOpen() const { return m_pFile != nullptr || m_pSource != nullptr; }
   // True for a plain file: Seek is cheap and Size known.
   bool CanSeek() const { return m_pFile != nullptr; }
+  // True when the open file is compact RINEX (compressed or not), read as
+  // the RINEX text it decodes to.
+  bool IsCompact() const { return m_bCompact; }
   // Back to the first byte; false on a closed file or a failing seek.
   bool Rewind();
   // To offset bytes from the start; Consumed() then counts from offset.
@@ -104,6 +107,7 @@ class TextReader {
 
   std::FILE* m_pFile = nullptr;                  // a plain file
   std::unique_ptr<codec::ByteSource> m_pSource;  // or the decoded text of another
+  bool m_bCompact = false;
   std::string m_strPath;
   std::string m_strError;
   uint64_t m_nFileSize = 0;

@@ -17,13 +17,9 @@ using crx::Arc;
 constexpr size_t kBlock = BlockSize(size_t{1} << 18);
 
 // Epoch line columns (0-based) per compact version.
-struct EpochColumns {
-  size_t flag;
-  size_t count;
-  size_t sats;  // where the satellite list starts
-};
-constexpr EpochColumns kColumns1{28, 29, 32};
-constexpr EpochColumns kColumns3{31, 32, 41};
+using crx::EpochColumns;
+using crx::kColumns1;
+using crx::kColumns3;
 
 class CrxDecoder : public ByteSource {
  public:

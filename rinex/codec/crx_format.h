@@ -97,6 +97,16 @@ bool ParseFixed(const char* text, size_t length, int decimals, int64_t& value);
 bool WriteFixed(char* out, int64_t value, int decimals, size_t width);
 void AppendInteger(std::string& out, int64_t value);
 
+// Columns of the compact epoch line (counting from 0): the event flag, the
+// satellite count (three characters) and the start of the satellite list.
+struct EpochColumns {
+  size_t flag;
+  size_t count;
+  size_t sats;
+};
+constexpr EpochColumns kColumns1{28, 29, 32};  // CRX 1.0 (RINEX 2)
+constexpr EpochColumns kColumns3{31, 32, 41};  // CRX 3.0 (RINEX 3 and 4)
+
 // One arc of differences of one value.
 struct Arc {
   int order = -1;  // -1: no arc started

@@ -76,6 +76,14 @@ int CrxVersion(const std::string& start) {
   return 0;
 }
 
+// The compact RINEX decoder over text; piped, it decodes on a thread of its
+// own, beside the decompression's and the reader's.
+std::unique_ptr<ByteSource> CrxDecoderOn(std::unique_ptr<ByteSource> text, bool pipe) {
+  auto decoder = MakeCrxDecoder(std::move(text));
+  if (!pipe) return decoder;
+  return MakePipeSource(std::move(decoder));
+}
+
 }  // namespace
 
 const char* CompressionSuffix(Compression compression) {
@@ -92,7 +100,8 @@ const char* CompressionSuffix(Compression compression) {
   return "";
 }
 
-std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form, bool pipe) {
+std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form, bool pipe,
+                                        bool decodeCompact) {
   StreamForm found;
   if (form != nullptr) *form = found;
   if (file->Failed()) return file;
@@ -135,17 +144,17 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
   found.crxVersion = CrxVersion(start);
   if (form != nullptr) *form = found;
   if (text->CanSeek() && text->Seek(0)) {
-    if (found.crxVersion == 0) return text;
-    return MakeCrxDecoder(std::move(text));
+    if (found.crxVersion == 0 || !decodeCompact) return text;
+    return CrxDecoderOn(std::move(text), pipe);
   }
   text = std::make_unique<PeekSource>(std::move(text), std::move(start));
-  if (found.crxVersion == 0) return text;
-  return MakeCrxDecoder(std::move(text));
+  if (found.crxVersion == 0 || !decodeCompact) return text;
+  return CrxDecoderOn(std::move(text), pipe);
 }
 
-std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form, bool pipe) {
+std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form, bool pipe, bool decodeCompact) {
   auto file = std::make_unique<FileSource>(path);
-  return StackSource(std::move(file), form, pipe);
+  return StackSource(std::move(file), form, pipe, decodeCompact);
 }
 
 std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const StreamForm& form, const SinkOptions& options) {

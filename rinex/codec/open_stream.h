@@ -33,11 +33,15 @@ const char* CompressionSuffix(Compression compression);
 // (may be nullptr). Never nullptr: a file that cannot be opened, or whose
 // first bytes cannot be read, gives a source that has failed. A plain file
 // keeps its seekable source; Offset() always counts bytes of the file.
-// pipe: decompression runs on a thread of its own (see pipe_stream.h).
-std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form = nullptr, bool pipe = true);
+// pipe: decompression and compact RINEX decoding run on threads of their own
+// (see pipe_stream.h).
+// decodeCompact false: compact RINEX is handed out as it stands (form still
+// tells it).
+std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form = nullptr, bool pipe = true,
+                                       bool decodeCompact = true);
 // The same on a source standing for a file (an in-memory one, for tests).
 std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form = nullptr,
-                                        bool pipe = true);
+                                        bool pipe = true, bool decodeCompact = true);
 
 struct SinkOptions {
   int gzipLevel = 6;

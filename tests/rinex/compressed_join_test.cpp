@@ -3,6 +3,7 @@
 // damaged input stops the join naming the file and where it fails.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "job/join_status.h"
 #include "rinex/codec/bzip2_stream.h"
 #include "rinex/codec/open_stream.h"
+#include "rinex/epoch_scan.h"
+#include "rinex/epoch_syntax.h"
+#include "rinex/rinex_obs_file.h"
 #include "rinex/rinex_join.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
@@ -137,6 +141,139 @@ TEST(CompressedJoinTest, ADamagedInputStopsTheJoinNamingItAndWhere) {
     EXPECT_NE(all.find("byte"), std::string::npos) << all;
     EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05o"))) << form.suffix;
   }
+}
+
+// Text with an event record (a comment, flag 4) put after its second epoch.
+std::string WithEvent(const std::string& text, bool rinex3) {
+  const std::string event =
+      rinex3 ? ">                              4  1\n"
+             : "                            4  1\n";
+  const std::string comment =
+      "made by hand                                                COMMENT\n";
+  const char* start = rinex3 ? "\n>" : "\n 05";
+  size_t at = text.find("END OF HEADER");
+  for (int i = 0; i < 3; ++i) at = text.find(start, at + 1);
+  std::string out = text;
+  out.insert(at + 1, event + comment);
+  return out;
+}
+
+// What the header reader makes of a file: its times and notices.
+std::string Account(const std::string& path) {
+  GPSRinexObsFile file(path);
+  const std::unique_ptr<RinexObsHeader> header = file.ReadObsHeader();
+  if (header == nullptr) return "refused: " + file.GetRejectReason();
+  const auto text = [](const RinexTime& t) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d-%02d-%02d %02d:%02d:%010.7f %s", t.m_nYear, t.m_nMonth, t.m_nDay, t.m_nHour,
+                  t.m_nMinute, t.m_fSecond, t.m_strSystem.c_str());
+    return std::string(line);
+  };
+  std::string account = text(header->m_firstObs) + " to " + text(header->m_lastObs);
+  for (const std::string& notice : file.GetNotices()) account += "; " + notice.substr(notice.find(':'));
+  return account;
+}
+
+TEST(CompactSkimTest, EpochLinesAloneTellWhatTheDecodedTextTells) {
+  RinexGenOptions wide;  // more than 12 satellites: epoch lines continue
+  wide.satellites = 14;
+  wide.timeOfLastObs = false;
+  RinexGenOptions three;
+  three.version = 3.04;
+  three.epochs = 20;
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"RINEX 2, 14 satellites", MakeRinexObs(wide)},
+      {"RINEX 2 with an event", WithEvent(MakeRinexObs(wide), false)},
+      {"RINEX 3 with an event", WithEvent(MakeRinexObs(three), true)},
+  };
+  for (const Case& c : cases) {
+    for (const Form& form : kForms) {
+      if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
+      TempDir dir;
+      const std::string plain = dir.File("a.05o");
+      const std::string compact = dir.File(std::string("a.05d") + form.suffix);
+      WriteFile(plain, c.text);
+      WriteFile(compact, Encoded(c.text, form.compression, true));
+      const Rinex2EpochSyntax rinex2(4);
+      const Rinex3EpochSyntax rinex3;
+      EpochExtent extent;
+      EXPECT_TRUE(SkimCompactRecords(compact, c.text[5] == '3' ? static_cast<const EpochSyntax&>(rinex3) : rinex2,
+                                     extent))
+          << c.what << form.suffix;
+      EXPECT_EQ(extent.dataEnd, UINT64_MAX) << c.what << form.suffix;
+      EXPECT_EQ(Account(compact), Account(plain)) << c.what << form.suffix;
+    }
+  }
+}
+
+TEST(CompactSkimTest, RealCompactFilesGiveTheTimesOfTheirDecodedText) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  for (const char* name : {"KOSG0010.95D", "delf0010.21d", "zegv0010.21d", "VLNS0010.22D", "pdel0010.21d",
+                           "ACOR00ESP_R_20213550000_01D_30S_MO.crx", "KMS300DNK_R_20221591000_01H_30S_MO.crx",
+                           "NYA100NOR_S_20241270000_01D_30S_MO.crx.gz"}) {
+    const std::string compact = shared + "/crx/" + name;
+    if (!testing_support::FileExists(compact)) continue;
+    TempDir dir;
+    const std::string plain = dir.File("decoded.rnx");
+    WriteFile(plain, Decoded(compact));
+    EXPECT_EQ(Account(compact), Account(plain)) << name;
+  }
+}
+
+TEST(CompactSkimTest, WhatIsNotRegularIsLeftToTheFullDecode) {
+  RinexGenOptions a;
+  a.epochs = 6;
+  const std::string compact = Encoded(MakeRinexObs(a), codec::Compression::kNone, true);
+  const size_t lastLine = compact.rfind('\n', compact.size() - 2) + 1;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"last line without its LF", compact.substr(0, compact.size() - 1)},
+      {"last satellite line missing", compact.substr(0, lastLine)},
+      {"a line after the last record", compact + "x\n"},
+      {"a blank line after the last record", compact + "\n"},
+      {"cut-off gzip", Encoded(compact, codec::Compression::kGzip, false).substr(0, compact.size() / 8)},
+      {"plain RINEX", MakeRinexObs(a)},
+  };
+  const Rinex2EpochSyntax syntax(4);
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir.File("a.05d"), c.bytes);
+    EpochExtent extent;
+    EXPECT_FALSE(SkimCompactRecords(dir.File("a.05d"), syntax, extent)) << c.what;
+  }
+}
+
+TEST(CompactSkimTest, ADamagedObservationStopsTheJoinWhenItIsCopied) {
+  // The epoch lines are sound, so the times come from them; the damaged
+  // value is met when the file is decoded for its data.
+  // (Far enough into the file that reading the header does not decode it.)
+  RinexGenOptions a;
+  a.epochs = 400;
+  std::string compact = Encoded(MakeRinexObs(a), codec::Compression::kNone, true);
+  // The first satellite line of epoch 301 (epoch line, clock line,
+  // satellite lines).
+  size_t at = compact.find("END OF HEADER");
+  for (int i = 0; i < 1 + 300 * (2 + a.satellites) + 2; ++i) at = compact.find('\n', at + 1);
+  compact.insert(at + 1, "x");
+  TempDir dir;
+  WriteFile(dir.File("a.05d"), compact);
+  WriteFile(dir.File("b.05o"), MakeRinexObs(FollowingFile(a, a.interval)));
+  std::unique_ptr<JoinJob> job;
+  RunJoin(job, {dir.File("a.05d"), dir.File("b.05o")}, dir.File("joined.05o"));
+  EXPECT_EQ(job->GetStatus(), JOIN_IO_ERROR) << job->GetDetail();
+  EXPECT_NE(job->GetDetail().find("a.05d"), std::string::npos) << job->GetDetail();
+  EXPECT_NE(job->GetDetail().find("bad number"), std::string::npos) << job->GetDetail();
+  EXPECT_NE(job->GetDetail().find("at byte "), std::string::npos) << job->GetDetail();
+  EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05o")));
+  EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05n")));
 }
 
 TEST(CompressedJoinTest, TwoRealDaysOfCompactRinexJoinIntoOne) {

@@ -1,0 +1,63 @@
+// CrxEpochSkimmer: the epoch lines of a compact RINEX file without decoding
+// its observations. Each observation record of compact RINEX is an epoch
+// line (given in full or as a difference to the one before), a clock line
+// and one line a satellite; an event record is its epoch line and the
+// special records it announces. Rebuilding the epoch lines from their
+// differences and passing over the other lines costs a small part of a
+// full decode: enough to tell the first and last epochs of a file.
+//
+// The skimmer judges only the layout of the records. What it cannot make
+// out it leaves to the full decoder (EndedCleanly() false); a damaged
+// observation line passes here and fails when the file is decoded.
+#ifndef SPLICER_RINEX_CODEC_CRX_SKIM_H
+#define SPLICER_RINEX_CODEC_CRX_SKIM_H
+
+#include <memory>
+#include <string>
+
+#include "rinex/codec/byte_stream.h"
+#include "rinex/codec/input_buffer.h"
+
+namespace codec {
+
+class CrxEpochSkimmer {
+ public:
+  // text: the compact RINEX text (below any compression), from its first
+  // line.
+  explicit CrxEpochSkimmer(std::unique_ptr<ByteSource> text);
+
+  // The epoch line of the next record as the decoded RINEX text starts it:
+  // RINEX 2, the first line with up to 12 satellites; RINEX 3 and 4, the
+  // line up to its clock offset; an event, its whole epoch line. Without
+  // the clock offset and trailing blanks. False at the end of the records
+  // or where the text stops looking like compact RINEX.
+  bool Next(std::string& epochLine);
+  // After Next returned false: the text ended just after a complete record
+  // (its last line ended by LF) and could be read to its end.
+  bool EndedCleanly() const { return m_clean; }
+  // 1 (CRX 1.0) or 3 (CRX 3.0) once the first line was read; 0 before or
+  // for a file that is not compact RINEX.
+  int Major() const { return m_major; }
+
+ private:
+  // The next line into m_line (without LF and CRs before it); false at the
+  // end of the text, for a line without LF or a line too long.
+  bool NextLine();
+  bool SkipLines(long count);
+  bool ReadHeader();
+  bool Stop(bool clean);
+
+  InputBuffer m_in;
+  std::string m_line;
+  bool m_lineEnded = false;
+  std::string m_epoch;
+  bool m_haveEpoch = false;
+  bool m_started = false;
+  bool m_stopped = false;
+  bool m_clean = false;
+  int m_major = 0;
+};
+
+}  // namespace codec
+
+#endif  // SPLICER_RINEX_CODEC_CRX_SKIM_H
