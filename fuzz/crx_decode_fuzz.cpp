@@ -5,12 +5,17 @@
 // the decoder must give the same text and the same failure whatever the
 // input and output piece sizes, and must name a byte offset within the
 // input when it fails. A short line can stand for a long one: reading
-// stops after kMaxText bytes of text.
+// stops after kMaxText bytes of text. The epoch skimmer reads the same
+// bytes: where it finds regular records up to the end and the decoder
+// decodes them, each epoch line it gives starts a line of the decoded text,
+// in order.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "rinex/codec/crx_decoder.h"
+#include "rinex/codec/crx_skim.h"
 
 namespace {
 
@@ -46,5 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(whole.text == pieces.text, "piece sizes do not change the text");
   fuzz::Check(whole.failed == pieces.failed, "piece sizes do not change the failure");
   if (whole.failed) fuzz::Check(whole.error.find("at byte ") != std::string::npos, "a failure names its offset");
+
+  codec::CrxEpochSkimmer skimmer(std::make_unique<codec::MemorySource>(compact, chunk));
+  std::vector<std::string> epochs;
+  for (std::string line; skimmer.Next(line);) epochs.push_back(line);
+  if (whole.failed || !skimmer.EndedCleanly() || whole.text.size() >= kMaxText) return 0;
+  size_t at = 0;
+  for (const std::string& epoch : epochs) {
+    bool found = false;
+    while (!found && at < whole.text.size()) {
+      size_t end = whole.text.find('\n', at);
+      if (end == std::string::npos) end = whole.text.size();
+      found = whole.text.compare(at, epoch.size(), epoch) == 0 && epoch.size() <= end - at;
+      at = end + 1;
+    }
+    fuzz::Check(found, "every skimmed epoch line starts a decoded line, in order");
+  }
   return 0;
 }
