@@ -6,6 +6,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+#include "rinex/codec/open_stream.h"
 #include "tools/gen_sets.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +28,12 @@ struct Set {
   std::string name;
   std::string folder;
   std::vector<std::string> inputs;  // in time order
-  std::string output;
+  std::string output;               // in the outputs folder (see RemoveOutputs)
   int64_t bytes = 0;
+  // The program splicer-cli is measured against, its standard output to a
+  // file: cat of the inputs unless set.
+  std::vector<std::string> reference;
+  double rssLimitMiB = 16.0;
 };
 
 struct Row {
@@ -41,6 +47,18 @@ struct Row {
   bool met = true;
   bool informational = false;  // a reference program, not splicer-cli
 };
+
+// Reads the input list a generated set keeps in its folder, and the size of
+// the inputs. False when it names none.
+bool LoadInputs(Set& set) {
+  std::ifstream list(set.folder + "/inputs");
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty()) set.inputs.push_back(line);
+  }
+  set.bytes = 0;
+  for (const auto& in : set.inputs) set.bytes += static_cast<int64_t>(fs::file_size(in));
+  return !set.inputs.empty();
+}
 
 // Generates a set once; later runs find it in the cache (a "complete" marker
 // is written last).
@@ -64,19 +82,64 @@ bool EnsureSet(Set& set, bool rinex, const RinexSetOptions& r, const BFileSetOpt
     }();
     std::ofstream(marker) << "ok\n";
   }
-  std::ifstream list(set.folder + "/inputs");
-  for (std::string line; std::getline(list, line);) {
-    if (!line.empty()) set.inputs.push_back(line);
-  }
-  set.bytes = 0;
-  for (const auto& in : set.inputs) set.bytes += static_cast<int64_t>(fs::file_size(in));
-  return !set.inputs.empty();
+  return LoadInputs(set);
 }
 
-std::vector<std::string> CatArgs(const Set& set) {
+std::vector<std::string> ReferenceArgs(const Set& set) {
+  if (!set.reference.empty()) return set.reference;
   std::vector<std::string> args = {"cat"};
   args.insert(args.end(), set.inputs.begin(), set.inputs.end());
   return args;
+}
+
+std::string Quoted(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) line += " '" + w + "'";
+  return line;
+}
+
+// A set in compact RINEX compressed with gzip, made once from a plain RINEX
+// 3 set: each observation file as .crx.gz, each navigation file as .rnx.gz
+// (RINEX 3 long names: ..._MO.rnx -> ..._MO.crx.gz).
+bool EnsureCompactSet(const Set& plain, Set& set) {
+  const std::string marker = set.folder + "/complete";
+  if (!fs::exists(marker)) {
+    std::fprintf(stderr, "generating %s ...\n", set.folder.c_str());
+    fs::remove_all(set.folder);
+    fs::create_directories(set.folder);
+    std::ofstream list(set.folder + "/inputs");
+    for (const auto& entry : fs::directory_iterator(plain.folder)) {
+      const std::string name = entry.path().filename().string();
+      const bool obs = name.size() > 7 && name.compare(name.size() - 7, 7, "_MO.rnx") == 0;
+      const bool nav = name.size() > 7 && name.compare(name.size() - 7, 7, "_MN.rnx") == 0;
+      if (!obs && !nav) continue;
+      codec::StreamForm form;
+      form.compression = codec::Compression::kGzip;
+      form.crxVersion = obs ? 3 : 0;
+      const std::string out = set.folder + "/" + name.substr(0, name.size() - 4) + (obs ? ".crx.gz" : ".rnx.gz");
+      auto source = codec::OpenSource(entry.path().string());
+      auto sink = codec::OpenSink(out, form);
+      std::vector<char> block(size_t{1} << 20);
+      for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) {
+        if (!sink->Write(block.data(), got)) break;
+      }
+      if (source->Failed() || !sink->Finish()) {
+        std::fprintf(stderr, "splicer-bench: %s: %s%s\n", out.c_str(), source->Error().c_str(), sink->Error().c_str());
+        return false;
+      }
+    }
+    // The observation files in time order: their names sort so.
+    std::vector<std::string> inputs;
+    for (const auto& entry : fs::directory_iterator(set.folder)) {
+      const std::string path = entry.path().string();
+      if (path.size() > 7 && path.compare(path.size() - 7, 7, ".crx.gz") == 0) inputs.push_back(path);
+    }
+    std::sort(inputs.begin(), inputs.end());
+    for (const auto& in : inputs) list << in << "\n";
+    list.close();
+    std::ofstream(marker) << "ok\n";
+  }
+  return LoadInputs(set);
 }
 
 std::vector<std::string> SplicerArgs(const std::string& cli, const Set& set) {
@@ -85,19 +148,13 @@ std::vector<std::string> SplicerArgs(const std::string& cli, const Set& set) {
   return args;
 }
 
-// Removes a join's outputs: the observation file and its navigation file
-// (".05o" / ".05n"), or the B-file and its E-file ("BJOINED.NEW" /
-// "EJOINED.NEW").
+// Removes a join's outputs: everything in the folder the outputs are
+// written to (the observation file and its navigation files of every kind,
+// or the B-file and its E-file).
 void RemoveOutputs(const std::string& output) {
-  fs::path out(output);
-  std::string companion = out.filename().string();
-  if (!companion.empty() && companion.back() == 'o') {
-    companion.back() = 'n';
-  } else if (!companion.empty()) {
-    companion.front() = 'E';
-  }
-  fs::remove(out);
-  fs::remove(out.parent_path() / companion);
+  const fs::path folder = fs::path(output).parent_path();
+  fs::remove_all(folder);
+  fs::create_directories(folder);
 }
 
 // Alternates cat and splicer-cli runs times each, after one warm-up of each.
@@ -108,7 +165,7 @@ bool Compare(const std::string& cli, const Set& set, int runs, double target, Ro
   const std::string catOut = set.folder + "/../cat.out";
   auto runCat = [&] {
     fs::remove(catOut);
-    return RunProgram(CatArgs(set), catOut);
+    return RunProgram(ReferenceArgs(set), catOut);
   };
   auto runSplicer = [&] {
     RemoveOutputs(set.output);
@@ -138,7 +195,7 @@ bool Compare(const std::string& cli, const Set& set, int runs, double target, Ro
   row.ratio = row.splicerSeconds / row.catSeconds;
   row.target = target;
   row.rssMiB = rss;
-  row.met = row.ratio <= target && rss <= 16.0;
+  row.met = row.ratio <= target && rss <= set.rssLimitMiB;
   return true;
 }
 
@@ -248,6 +305,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   cli = fs::absolute(cli).string();
   fs::create_directories(cache);
+  const std::string outputs = cache + "/out";  // every join writes here
 
   RinexSetOptions day;  // 24 hourly files of 1 s data, 11 satellites, L1 L2 C1 P2 S1 S2
   RinexSetOptions dayScan = day;
@@ -272,7 +330,7 @@ int main(int argc, char** argv) {
     Set set;
     set.name = t.name;
     set.folder = cache + "/" + folders[i++];
-    set.output = cache + (t.rinex ? "/joined.05o" : "/BJOINED.NEW");
+    set.output = outputs + (t.rinex ? "/joined.05o" : "/BJOINED.NEW");
     if (!EnsureSet(set, t.rinex, t.r, bday)) return 1;
     if (!t.rinex) dialogSet = set;
     Row row;
@@ -288,13 +346,14 @@ int main(int argc, char** argv) {
   // splicer-cli takes RINEX 3 observation files; while it refuses them the
   // row is left out with a note saying so.
   std::string rinex3Note;
+  Set rinex3Day;
   {
     RinexSetOptions r3;  // 24 hourly files at 1 s: G R E C, 10 satellites and 4 signals each
     r3.version = 3.04;
-    Set set;
+    Set& set = rinex3Day;
     set.name = "RINEX 3, G R E C x 10 satellites x 4 signals";
     set.folder = cache + "/rinex3-day";
-    set.output = cache + "/joined3.24o";
+    set.output = outputs + "/joined3.24o";
     if (!EnsureSet(set, true, r3, bday)) return 1;
     RemoveOutputs(set.output);
     const RunResult probe = RunProgram(SplicerArgs(cli, set));
@@ -309,6 +368,39 @@ int main(int argc, char** argv) {
       rows.push_back(row);
     }
     RemoveOutputs(set.output);
+  }
+
+  // The same day as compact RINEX in gzip (.crx.gz), as archives hand it
+  // out: joined into one .crx.gz against zcat of the inputs piped into
+  // gzip -6 (a plain recompression of the same data), and into plain RINEX
+  // against zcat of the inputs.
+  if (rinex3Note.empty()) {
+    Set compact;
+    compact.folder = cache + "/rinex3-day-crxgz";
+    if (!EnsureCompactSet(rinex3Day, compact)) return 1;
+    compact.rssLimitMiB = 32.0;
+    const std::string zcat = "zcat" + Quoted(compact.inputs);
+    struct Compressed {
+      const char* name;
+      const char* output;
+      std::vector<std::string> reference;
+      double target;
+    } compressed[] = {
+        {"RINEX 3 day as .crx.gz, into .crx.gz (reference: zcat | gzip -6)",
+         "/SITE00ZZZ_R_20241270000_01D_01S_MO.crx.gz", {"sh", "-c", zcat + " | gzip -6"}, 1.5},
+        {"RINEX 3 day as .crx.gz, into plain RINEX (reference: zcat)", "/SITE00ZZZ_R_20241270000_01D_01S_MO.rnx",
+         {"sh", "-c", zcat}, 4.0},
+    };
+    for (const auto& c : compressed) {
+      Set set = compact;
+      set.name = c.name;
+      set.output = outputs + c.output;
+      set.reference = c.reference;
+      Row row;
+      if (!Compare(cli, set, runs, c.target, row)) return 1;
+      rows.push_back(row);
+      RemoveOutputs(set.output);
+    }
   }
 
   // Memory must not grow with the input: a 10 MB and a 1 GB join of each kind.
@@ -327,12 +419,13 @@ int main(int argc, char** argv) {
       {"RINEX 3 1 GB", "rinex3-1gb", true, 240, 1550, 3.04},
       {"B-files 1 GB", "bfile-1gb", false, 240, 3600, 0.0},
   };
+  std::vector<Set> rinex3Sized;  // made compact below
   for (const auto& s : sized) {
     if (!large && s.files > 24) continue;
     Set set;
     set.name = s.name;
     set.folder = cache + "/" + s.folder;
-    set.output = cache + (s.rinex ? "/joined.05o" : "/BJOINED.NEW");
+    set.output = outputs + (s.rinex ? "/joined.05o" : "/BJOINED.NEW");
     RinexSetOptions r = s.version >= 3.0 ? RinexSetOptions() : dayScan;
     r.version = s.version;
     r.files = s.files;
@@ -342,6 +435,7 @@ int main(int argc, char** argv) {
     b.epochsPerFile = s.epochs;
     if (!EnsureSet(set, s.rinex, r, b)) return 1;
     if (!s.rinex && set.bytes > dialogSet.bytes) dialogSet = set;
+    if (s.version >= 3.0) rinex3Sized.push_back(set);
     RemoveOutputs(set.output);
     RunResult res = RunProgram(SplicerArgs(cli, set));
     if (!res.ok) {
@@ -356,6 +450,31 @@ int main(int argc, char** argv) {
     row.met = row.rssMiB <= 16.0;
     rows.push_back(row);
   }
+  // The RINEX 3 sets as .crx.gz, joined into .crx.gz and into plain RINEX
+  // (10 MB and 1 GB of RINEX text): both the decoding and the encoding
+  // stacks with their threads.
+  for (const Set& plain : rinex3Sized) {
+    Set compact;
+    compact.folder = plain.folder + "-crxgz";
+    if (!EnsureCompactSet(plain, compact)) return 1;
+    for (const char* output : {"/SITE00ZZZ_R_20241270000_01D_01S_MO.crx.gz", "/SITE00ZZZ_R_20241270000_01D_01S_MO.rnx"}) {
+      compact.output = outputs + output;
+      RemoveOutputs(compact.output);
+      const RunResult res = RunProgram(SplicerArgs(cli, compact));
+      if (!res.ok) {
+        std::fprintf(stderr, "splicer-bench: the join of %s as .crx.gz failed (%d)\n", plain.name.c_str(),
+                     res.exitStatus);
+        return 1;
+      }
+      Row row;
+      row.what = plain.name + " as .crx.gz, into " + (compact.output.back() == 'z' ? ".crx.gz" : "plain RINEX");
+      row.sizeMB = compact.bytes / 1e6;
+      row.splicerSeconds = res.seconds;
+      row.rssMiB = res.maxRssKiB / 1024.0;
+      row.met = row.rssMiB <= 32.0;
+      rows.push_back(row);
+    }
+  }
   DialogRow dialog;
   std::string dialogNote;
   if (!fs::exists(dialogBench)) {
@@ -363,13 +482,10 @@ int main(int argc, char** argv) {
   } else if (!MeasureDialog(fs::absolute(dialogBench).string(), dialogSet, dialog)) {
     return 1;
   }
-  fs::remove(cache + "/joined.05o");
-  fs::remove(cache + "/joined.05n");
-  fs::remove(cache + "/BJOINED.NEW");
-  fs::remove(cache + "/EJOINED.NEW");
+  fs::remove_all(outputs);
 
   std::ostringstream table;
-  table << "| input | size MB | cat s (median) | splicer-cli s (median) | ratio | target | max RSS MiB | met |\n"
+  table << "| input | size MB | reference s (median) | splicer-cli s (median) | ratio | target | max RSS MiB | met |\n"
         << "|---|---:|---:|---:|---:|---:|---:|---|\n";
   bool all = true;
   char line[512];
@@ -408,7 +524,9 @@ int main(int argc, char** argv) {
   std::ofstream out(results);
   out << "# Benchmark results\n\n"
       << "Written by `bench/run` (" << runs << " alternating runs of each program per set, page cache warm;"
-      << " max RSS of the splicer-cli process; RSS target 16 MiB).\n\n"
+      << " the reference program is cat of the inputs unless the row names another;"
+      << " max RSS of the splicer-cli process; RSS target 16 MiB, 32 MiB for compressed inputs;"
+      << " size: the inputs as stored).\n\n"
       << "- Machine: " << MachineLine() << "\n- Date: " << date << "\n\n"
       << table.str() << "\n" << verdict << "\n";
   return all ? 0 : 2;

@@ -64,10 +64,11 @@ const Form kForms[] = {{"", codec::Compression::kNone},
                        {".Z", codec::Compression::kCompress},
                        {".bz2", codec::Compression::kBzip2}};
 
-JoinJob* RunJoin(std::unique_ptr<JoinJob>& job, const Lines& inputs, const std::string& output) {
+JoinJob* RunJoin(std::unique_ptr<JoinJob>& job, const Lines& inputs, const std::string& output, int maxGap = 120) {
   job = std::make_unique<JoinJob>(nullptr, JoinRinexFiles);
   job->m_pFiles = &inputs;
   job->m_strOutput = output;
+  job->m_nMaxGap = maxGap;
   job->m_bRinex = 1;
   JoinRinexFiles(job.get());
   return job.get();
@@ -274,6 +275,60 @@ TEST(CompactSkimTest, ADamagedObservationStopsTheJoinWhenItIsCopied) {
   EXPECT_NE(job->GetDetail().find("at byte "), std::string::npos) << job->GetDetail();
   EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05o")));
   EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05n")));
+}
+
+// Real files cut into three pieces at epoch lines, each piece keeping the
+// original header, stored each in another form and joined into every
+// output form: the output decodes to the original data.
+TEST(CompressedJoinTest, PiecesOfRealFilesInMixedFormsJoinIntoEveryForm) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  const Rinex2EpochSyntax rinex2(1);
+  const Rinex3EpochSyntax rinex3;
+  for (const char* name : {"rinex/delf0010.21o", "crx/KOSG0010.95O", "rinex3/pdel0010.21o",
+                           "rinex3/ACOR00ESP_R_20213550000_01D_30S_MO.rnx"}) {
+    const std::string original = shared + "/" + name;
+    if (!testing_support::FileExists(original)) continue;
+    const std::string text = ReadFile(original);
+    const size_t dataStart = text.find('\n', text.find("END OF HEADER")) + 1;
+    const bool three = text.compare(5, 1, "3") == 0;
+    std::vector<size_t> epochs;
+    for (size_t at = dataStart; at < text.size(); at = text.find('\n', at) + 1) {
+      EpochLine epoch;
+      const size_t end = text.find('\n', at);
+      const size_t length = (end == std::string::npos ? text.size() : end) - at;
+      if ((three ? rinex3.Parse(text.data() + at, length, epoch) : rinex2.Parse(text.data() + at, length, epoch)) &&
+          epoch.IsObservation())
+        epochs.push_back(at);
+      if (end == std::string::npos) break;
+    }
+    ASSERT_GE(epochs.size(), 3u) << name;
+    const size_t cuts[4] = {dataStart, epochs[epochs.size() / 3], epochs[2 * epochs.size() / 3], text.size()};
+    const Form pieceForms[3] = {kForms[1], kForms[2], kForms[codec::Bzip2Available() ? 3 : 0]};
+    TempDir dir;
+    Lines pieces;
+    for (int i = 0; i < 3; ++i) {
+      const std::string piece = text.substr(0, dataStart) + text.substr(cuts[i], cuts[i + 1] - cuts[i]);
+      const bool compact = i != 1;
+      pieces.push_back(dir.File("piece" + std::to_string(i) + (compact ? ".crx" : ".rnx") + pieceForms[i].suffix));
+      WriteFile(pieces.back(), Encoded(piece, pieceForms[i].compression, compact));
+    }
+    const Lines expected = Data(text);
+    for (const Form& outForm : kForms) {
+      if (outForm.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
+      for (bool compactOut : {false, true}) {
+        const std::string output = dir.File(std::string(compactOut ? "joined.crx" : "joined.rnx") + outForm.suffix);
+        std::unique_ptr<JoinJob> job;
+        RunJoin(job, {pieces[2], pieces[0], pieces[1]}, output, 86400);  // KOSG's data have gaps of hours
+        const std::string what = std::string(name) + " into " + output.substr(output.rfind('/') + 1);
+        ASSERT_EQ(job->GetStatus(), JOIN_DONE) << what << ": " << job->GetDetail();
+        codec::StreamForm found;
+        EXPECT_EQ(Data(Decoded(output, &found)), expected) << what;
+        EXPECT_EQ(found.compression, outForm.compression) << what;
+        EXPECT_EQ(found.crxVersion != 0, compactOut) << what;
+      }
+    }
+  }
 }
 
 TEST(CompressedJoinTest, TwoRealDaysOfCompactRinexJoinIntoOne) {
