@@ -49,11 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Read whole = ReadAll(file, 65536);
   const Read pieces = ReadAll(file, chunk);
+  // Reading stops at kMaxBytes: a failure just behind it shows only where
+  // the last read went further. Then the bytes up to there must agree.
+  const bool capped = whole.bytes.size() >= kMaxBytes || pieces.bytes.size() >= kMaxBytes;
   // libbz2 hands out a block before it checks it: how much of a damaged
   // block comes out before the failure depends on the read sizes.
-  if (!whole.failed || whole.form.compression != codec::Compression::kBzip2)
+  if (capped)
+    fuzz::Check(whole.bytes.compare(0, pieces.bytes.size(), pieces.bytes, 0, whole.bytes.size()) == 0,
+                "piece sizes do not change the bytes");
+  else if (!whole.failed || whole.form.compression != codec::Compression::kBzip2)
     fuzz::Check(whole.bytes == pieces.bytes, "piece sizes do not change the bytes");
-  fuzz::Check(whole.failed == pieces.failed, "piece sizes do not change the failure");
+  if (!capped) fuzz::Check(whole.failed == pieces.failed, "piece sizes do not change the failure");
   if (whole.failed) fuzz::Check(whole.error.find("at byte ") != std::string::npos, "a failure names its offset");
 
   codec::StreamForm form;
