@@ -19,6 +19,7 @@
 #include "fuzz/fuzz_support.h"
 #include "job/join_job.h"
 #include "job/join_progress.h"
+#include "rinex/codec/open_stream.h"
 #include "rinex/nav_file.h"
 #include "rinex/text_reader.h"
 #include "rinex/text_writer.h"
@@ -52,11 +53,7 @@ struct Copy {
 };
 
 // True when the reader takes file for compressed or compact RINEX.
-bool Encoded(const std::string& file) {
-  const bool magic = file.size() >= 2 && ((file[0] == '\x1f' && (file[1] == '\x8b' || file[1] == '\x9d')) ||
-                                          (file[0] == 'B' && file[1] == 'Z'));
-  return magic || file.substr(0, 80).find("CRINEX VERS") != std::string::npos;
-}
+bool Encoded(const std::string& file) { return codec::StartsEncoded(file.data(), std::min<size_t>(file.size(), 80)); }
 
 Copy Join(const std::vector<NavSource>& sources, size_t bufferSize) {
   JoinJob job(nullptr, nullptr);

@@ -49,12 +49,9 @@ bool TextReader::Open(const std::string& path) {
   m_bFailed = false;
   m_nFileSize = Size();
   // The first bytes tell a compressed or compact file from plain text.
-  char first[81] = {};
-  const size_t got = std::fread(first, 1, sizeof(first) - 1, m_pFile);
-  const unsigned char b0 = static_cast<unsigned char>(first[0]), b1 = static_cast<unsigned char>(first[1]);
-  const bool compressed = got >= 2 && ((b0 == 0x1f && (b1 == 0x8b || b1 == 0x9d)) || (b0 == 'B' && b1 == 'Z'));
-  const bool compact = std::strstr(first, "CRINEX VERS") != nullptr;
-  if (compressed || compact) {
+  char first[80];
+  const size_t got = std::fread(first, 1, sizeof(first), m_pFile);
+  if (codec::StartsEncoded(first, got)) {
     std::fclose(m_pFile);
     m_pFile = nullptr;
     if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);

@@ -84,7 +84,21 @@ std::unique_ptr<ByteSource> CrxDecoderOn(std::unique_ptr<ByteSource> text, bool 
   return MakePipeSource(std::move(decoder));
 }
 
+// The compression whose magic number the first bytes of a file hold.
+Compression CompressionOf(const char* first, size_t size) {
+  const auto byte = [&](size_t i) { return i < size ? static_cast<unsigned char>(first[i]) : 0u; };
+  if (byte(0) == 0x1f && byte(1) == 0x8b) return Compression::kGzip;
+  if (byte(0) == 0x1f && byte(1) == 0x9d) return Compression::kCompress;
+  if (byte(0) == 'B' && byte(1) == 'Z' && byte(2) == 'h' && byte(3) >= '1' && byte(3) <= '9')
+    return Compression::kBzip2;
+  return Compression::kNone;
+}
+
 }  // namespace
+
+bool StartsEncoded(const char* first, size_t size) {
+  return CompressionOf(first, size) != Compression::kNone || CrxVersion(std::string(first, size)) != 0;
+}
 
 const char* CompressionSuffix(Compression compression) {
   switch (compression) {
@@ -108,13 +122,7 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
   std::string magic = ReadAhead(*file, 4);
   if (file->Failed()) return file;
   std::unique_ptr<ByteSource> text;
-  const auto byte = [&magic](size_t i) { return i < magic.size() ? static_cast<unsigned char>(magic[i]) : 0u; };
-  if (byte(0) == 0x1f && byte(1) == 0x8b)
-    found.compression = Compression::kGzip;
-  else if (byte(0) == 0x1f && byte(1) == 0x9d)
-    found.compression = Compression::kCompress;
-  else if (byte(0) == 'B' && byte(1) == 'Z' && byte(2) == 'h' && byte(3) >= '1' && byte(3) <= '9')
-    found.compression = Compression::kBzip2;
+  found.compression = CompressionOf(magic.data(), magic.size());
   // Back to the start: seekable sources seek, others get the bytes again.
   std::unique_ptr<ByteSource> bottom;
   if (file->CanSeek() && file->Seek(0))

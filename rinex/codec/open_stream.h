@@ -24,6 +24,11 @@ struct StreamForm {
   }
 };
 
+// True when the first bytes of a file (its first line at least, 80 bytes
+// do) show a compression's magic number or the first line of compact
+// RINEX: the file is read through OpenSource, not as plain text.
+bool StartsEncoded(const char* first, size_t size);
+
 // The usual name suffix of a compression: "", ".gz", ".Z", ".bz2".
 const char* CompressionSuffix(Compression compression);
 
