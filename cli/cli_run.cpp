@@ -38,6 +38,9 @@ int ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
       std::fprintf(stderr, "splicer-cli: %s cannot be read: %s\n", input.c_str(), problem.c_str());
       return JOIN_IO_ERROR;
     }
+    // A missing input tells no kind: the join passes it over and says so.
+    std::error_code missing;
+    if (!fs::exists(FsPath(input), missing)) continue;
     FileKind k = DetectKind(input);
     if (k == FileKind::kAuto) {
       std::fprintf(stderr, "splicer-cli: %s is neither a RINEX observation file nor a B-file (use --type)\n",
@@ -52,6 +55,10 @@ int ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
                    KindName(kind), input.c_str(), KindName(k));
       return EXIT_USAGE;
     }
+  }
+  if (kind == FileKind::kAuto) {
+    std::fprintf(stderr, "splicer-cli: none of the input files was found\n");
+    return EXIT_USAGE;
   }
   return EXIT_JOINED;
 }

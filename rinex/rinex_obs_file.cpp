@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "gps/gps_env.h"
 #include "gps/gps_path.h"
 #include "rinex/epoch_scan.h"
 #include "rinex/epoch_syntax.h"
@@ -390,7 +392,8 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   TextReader& in = reader != nullptr ? *reader : ownReader;
   if (!in.Open(m_strName)) {
     m_strReason = NotARegularFile(m_strName);
-    if (m_strReason.empty()) m_strReason = "cannot be opened";
+    std::error_code missing;
+    if (m_strReason.empty()) m_strReason = std::filesystem::exists(FsPath(m_strName), missing) ? "cannot be opened" : "not found";
     return nullptr;
   }
   auto header = std::make_unique<RinexObsHeader>();

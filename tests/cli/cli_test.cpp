@@ -110,6 +110,7 @@ TEST(CliUsageTest, WrongUsageExits64WithAReason) {
       {{"-g", "-1", pieces[0], pieces[1]}, "--max-gap"},
       {{"-g", "1.5", pieces[0], pieces[1]}, "--max-gap"},
       {{pieces[0], dir.File("notes.txt")}, "notes.txt is neither a RINEX observation file nor a B-file"},
+      {{dir.File("gone1.05o"), dir.File("gone2.05o")}, "none of the input files was found"},
       {{"--bogus", pieces[0], pieces[1]}, "bogus"},
   };
   for (const auto& c : cases) {
@@ -118,6 +119,14 @@ TEST(CliUsageTest, WrongUsageExits64WithAReason) {
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
   }
   EXPECT_FALSE(FileExists(dir.File("a.NUO")));
+}
+
+TEST(CliUsageTest, AMissingInputIsPassedOverSayingItIsNotFound) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  CliResult r = RunCli(dir, {"-o", dir.File("joined.05o"), pieces[0], dir.File("typo.05o"), pieces[1]});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("typo.05o passed over: not found"), std::string::npos) << r.out << r.err;
 }
 
 TEST(CliUsageTest, HelpAndVersionExitZero) {

@@ -350,7 +350,7 @@ TEST(RinexFaults, InputsThatAreNotRegularFilesArePassedOverWithoutStalling) {
          fs::create_symlink(d.File("nothing.05o"), d.File("dangling.05o"));
          return d.File("dangling.05o");
        },
-       "dangling.05o passed over: cannot be opened"},
+       "dangling.05o passed over: not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edge);

@@ -266,7 +266,7 @@ TEST_F(RinexJoinTest, EveryInputPassedOverIsAnIoErrorWithANoticeEach) {
   EXPECT_EQ(o.status, JOIN_IO_ERROR);
   EXPECT_EQ(o.result, 0u);
   EXPECT_NE(o.detail.find("None of the 3 input files"), std::string::npos) << o.detail;
-  EXPECT_EQ(o.notices, (Lines{"missing.05o passed over: cannot be opened",
+  EXPECT_EQ(o.notices, (Lines{"missing.05o passed over: not found",
                               "a.05n passed over: a navigation file, not an observation file", "p.05o passed over: no position"}));
   EXPECT_FALSE(testing_support::FileExists(Out()));
 }

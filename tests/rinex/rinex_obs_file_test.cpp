@@ -349,12 +349,12 @@ TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
   }
 }
 
-TEST(RinexObsFileTest, MissingFileCannotBeOpened) {
+TEST(RinexObsFileTest, MissingFileIsNotFound) {
   TempDir dir;
   GPSRinexObsFile file(dir.File("missing.05o"));
   EXPECT_FALSE(file.CheckHeader());
   EXPECT_EQ(file.GetStatus(), OBS_HEADER_NOT_ACCEPTED);
-  EXPECT_EQ(file.GetRejectReason(), "cannot be opened");
+  EXPECT_EQ(file.GetRejectReason(), "not found");
 }
 
 TEST(RinexObsFileTest, AcceptsEveryHeaderTheFormatAllows) {
