@@ -125,8 +125,7 @@ TEST(CompressedJoinTest, ADamagedInputStopsTheJoinNamingItAndWhere) {
   RinexGenOptions a;
   a.epochs = 200;
   const std::string text = MakeRinexObs(a);
-  for (const Form& form : kForms) {
-    if (form.compression == codec::Compression::kNone) continue;
+  for (const Form& form : kForms) {  // compact RINEX in every compression, and as it stands
     if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
     TempDir dir;
     std::string packed = Encoded(text, form.compression, true);
