@@ -112,7 +112,7 @@ FileKind DetectKind(const std::string& path) {
   // A compressed or compact file: its RINEX text's first line.
   TextReader reader(size_t{64} << 10);
   TextPiece piece;
-  if (reader.Open(path) && !reader.CanSeek() && reader.ReadPiece(piece) &&
+  if (reader.Open(path, false) && !reader.CanSeek() && reader.ReadPiece(piece) &&
       std::string(piece.text, piece.length).find("RINEX VERSION / TYPE") != std::string::npos)
     return FileKind::kRinex;
   return FileKind::kAuto;

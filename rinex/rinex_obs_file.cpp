@@ -390,7 +390,9 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
 
   TextReader ownReader(size_t{64} << 10);
   TextReader& in = reader != nullptr ? *reader : ownReader;
-  if (!in.Open(m_strName)) {
+  // The header, and the epoch lines of a compact file, are read without
+  // decoding ahead; a walk through a decoded file's data is the rare case.
+  if (!in.Open(m_strName, false)) {
     m_strReason = NotARegularFile(m_strName);
     std::error_code missing;
     if (m_strReason.empty()) m_strReason = std::filesystem::exists(FsPath(m_strName), missing) ? "cannot be opened" : "not found";

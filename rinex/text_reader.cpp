@@ -37,8 +37,9 @@ TextReader::TextReader(size_t blockSize) : m_nBlock(std::max<size_t>(blockSize, 
 
 TextReader::~TextReader() { Close(); }
 
-bool TextReader::Open(const std::string& path) {
+bool TextReader::Open(const std::string& path, bool readAhead) {
   Close();
+  m_bReadAhead = readAhead;
   // A FIFO would block the open (or the reads) for ever; folders and devices
   // hold no text.
   if (!NotARegularFile(path).empty()) return false;
@@ -71,7 +72,7 @@ bool TextReader::Open(const std::string& path) {
 
 bool TextReader::OpenSource() {
   codec::StreamForm form;
-  m_pSource = codec::OpenSource(m_strPath, &form);
+  m_pSource = codec::OpenSource(m_strPath, &form, m_bReadAhead);
   m_bCompact = form.crxVersion != 0;
   if (m_pSource->Failed()) {
     // Opened a moment ago: what fails now is the content.

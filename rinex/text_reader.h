@@ -58,7 +58,10 @@ class TextReader {
   // Opens path ("\" or "/" separators) for reading; closes any file open
   // before. False when it cannot be opened or is not a regular file (a
   // folder, a device, a FIFO: NotARegularFile); nothing is open then.
-  bool Open(const std::string& path);
+  // readAhead: a compressed or compact file is decoded on threads of their
+  // own, ahead of the reads (for reading it through); without, in the
+  // reading thread and no further than asked (for a header).
+  bool Open(const std::string& path, bool readAhead = true);
   // Closes the file (if any). Safe to call twice.
   void Close();
   bool IsOpen() const { return m_pFile != nullptr || m_pSource != nullptr; }
@@ -108,6 +111,7 @@ class TextReader {
   std::FILE* m_pFile = nullptr;                  // a plain file
   std::unique_ptr<codec::ByteSource> m_pSource;  // or the decoded text of another
   bool m_bCompact = false;
+  bool m_bReadAhead = true;
   std::string m_strPath;
   std::string m_strError;
   uint64_t m_nFileSize = 0;

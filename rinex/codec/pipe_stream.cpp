@@ -11,8 +11,10 @@ namespace codec {
 
 namespace {
 
+// A block's bytes are left unset until written: a pipe that is closed
+// early (a header read) touches only what it used.
 struct Block {
-  std::vector<char> data;
+  std::unique_ptr<char[]> data;
   size_t size = 0;
   uint64_t offset = 0;  // the inner source's offset after this block
 };
@@ -22,7 +24,7 @@ struct Block {
 class Ring {
  public:
   Ring() : m_blocks(kPipeBlocks) {
-    for (Block& b : m_blocks) b.data.resize(kPipeBlockSize);
+    for (Block& b : m_blocks) b.data.reset(new char[kPipeBlockSize]);
   }
 
   // Producer: the next empty block, or nullptr once stopped.
@@ -100,7 +102,7 @@ class PipeSource : public ByteSource {
       }
       size_t take = m_current->size - m_pos;
       if (take > n - done) take = n - done;
-      std::memcpy(buf + done, m_current->data.data() + m_pos, take);
+      std::memcpy(buf + done, m_current->data.get() + m_pos, take);
       m_pos += take;
       done += take;
       if (m_pos == m_current->size) {
@@ -120,15 +122,15 @@ class PipeSource : public ByteSource {
       Block* block = m_ring.Free();
       if (block == nullptr) return;
       size_t size = 0;
-      while (size < block->data.size()) {
-        const size_t got = m_inner->Read(block->data.data() + size, block->data.size() - size);
+      while (size < kPipeBlockSize) {
+        const size_t got = m_inner->Read(block->data.get() + size, kPipeBlockSize - size);
         if (got == 0) break;
         size += got;
       }
       block->size = size;
       block->offset = m_inner->Offset();
       if (size > 0) m_ring.Filled();
-      if (size < block->data.size()) {
+      if (size < kPipeBlockSize) {
         // The end or a failure: recorded before the close is seen.
         if (m_inner->Failed()) {
           m_innerError = m_inner->Error();
@@ -172,13 +174,13 @@ class PipeSink : public ByteSink {
         if (m_current == nullptr) return FailFromInner();
         m_current->size = 0;
       }
-      size_t take = m_current->data.size() - m_current->size;
+      size_t take = kPipeBlockSize - m_current->size;
       if (take > n) take = n;
-      std::memcpy(m_current->data.data() + m_current->size, data, take);
+      std::memcpy(m_current->data.get() + m_current->size, data, take);
       m_current->size += take;
       data += take;
       n -= take;
-      if (m_current->size == m_current->data.size()) {
+      if (m_current->size == kPipeBlockSize) {
         m_current = nullptr;
         m_ring.Filled();
       }
@@ -202,7 +204,7 @@ class PipeSink : public ByteSink {
     for (;;) {
       Block* block = m_ring.Full();
       if (block == nullptr) return;
-      if (!m_inner->Write(block->data.data(), block->size)) {
+      if (!m_inner->Write(block->data.get(), block->size)) {
         m_innerError = m_inner->Error();
         m_innerFailed = true;
         m_ring.Stop();  // the writer sees it at its next block
