@@ -1,10 +1,12 @@
 #include "rinex/rinex_join.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "gps/gps_env.h"
@@ -115,10 +117,32 @@ class RinexJoin {
 };
 
 void RinexJoin::ReadInputs(const std::vector<std::string>& paths) {
+  // The headers are read two at a time, on this thread and a second one:
+  // for a compressed or compact input, finding its times means reading it
+  // through. The results are then taken in the order of the inputs.
+  struct Read {
+    std::unique_ptr<GPSRinexObsFile> file;
+    std::unique_ptr<RinexObsHeader> header;
+  };
+  std::vector<Read> reads(paths.size());
+  std::atomic<size_t> next{0};
+  const auto readSome = [&](TextReader& reader) {
+    for (size_t i; (i = next++) < paths.size();) {
+      reads[i].file = std::make_unique<GPSRinexObsFile>(paths[i]);
+      reads[i].header = reads[i].file->ReadObsHeader(&reader);
+    }
+  };
+  std::thread second([&] {
+    TextReader reader;
+    readSome(reader);
+  });
+  readSome(m_reader);
+  second.join();
+
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
-    GPSRinexObsFile file(path);
-    std::unique_ptr<RinexObsHeader> header = file.ReadObsHeader(&m_reader);
+    GPSRinexObsFile& file = *reads[i].file;
+    std::unique_ptr<RinexObsHeader> header = std::move(reads[i].header);
     if (header == nullptr) {
       // A file whose bytes cannot be read or decoded (a damaged compressed
       // file) is no file to pass over: the join stops at it.
