@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rinex/codec/crx_format.h"
@@ -47,12 +48,16 @@ class CrxDecoder : public ByteSource {
  private:
   enum class Phase { kVersion, kProgram, kHeader, kData, kEnd };
 
-  // Reads the next line into m_line (LF and a CR before it dropped). false
-  // at the end of the input (nothing read) or on failure.
+  // Reads the next line into m_text (LF and CRs before it dropped): in
+  // place in the input block where the whole line lies there, else
+  // gathered in m_line. false at the end of the input (nothing read) or on
+  // failure. m_text is good until the next call.
   bool NextLine() {
     m_line.clear();
+    m_text = std::string_view();
     bool any = false;
     bool ended = false;
+    bool inPlace = false;
     for (;;) {
       if (m_in.Available() == 0 && !m_in.Refill()) {
         if (m_in.InnerFailed()) {
@@ -67,9 +72,14 @@ class CrxDecoder : public ByteSource {
       const size_t available = m_in.Available();
       const void* newline = std::memchr(data, '\n', available);
       const size_t take = newline != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(newline) - data) : available;
-      m_line.append(reinterpret_cast<const char*>(data), take);
+      if (newline != nullptr && m_line.empty()) {
+        m_text = std::string_view(reinterpret_cast<const char*>(data), take);
+        inPlace = true;
+      } else {
+        m_line.append(reinterpret_cast<const char*>(data), take);
+      }
       m_in.Consume(take + (newline != nullptr ? 1 : 0));
-      if (m_line.size() > crx::kMaxLine) {
+      if ((inPlace ? m_text.size() : m_line.size()) > crx::kMaxLine) {
         ++m_lineNo;
         FailHere("line too long");
         return false;
@@ -79,9 +89,10 @@ class CrxDecoder : public ByteSource {
         break;
       }
     }
+    if (!inPlace) m_text = m_line;
     // Line ends of CR LF (and any CRs before the LF) are read as LF, as the
     // encoder writes them.
-    while (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+    while (!m_text.empty() && m_text.back() == '\r') m_text.remove_suffix(1);
     ++m_lineNo;
     // Every line of the data section ends with LF: a last line without it
     // is what is left of a cut-off file.
@@ -108,7 +119,7 @@ class CrxDecoder : public ByteSource {
     switch (m_phase) {
       case Phase::kVersion:
         if (!NeedLine()) return;
-        if (crx::Label(m_line.data(), m_line.size()) != crx::kVersionLabel) {
+        if (crx::Label(m_text.data(), m_text.size()) != crx::kVersionLabel) {
           FailHere("not a compact RINEX file");
           return;
         }
@@ -122,7 +133,7 @@ class CrxDecoder : public ByteSource {
         return;
       case Phase::kProgram:
         if (!NeedLine()) return;
-        if (crx::Label(m_line.data(), m_line.size()) != crx::kProgramLabel) {
+        if (crx::Label(m_text.data(), m_text.size()) != crx::kProgramLabel) {
           FailHere("second line is not \"CRINEX PROG / DATE\"");
           return;
         }
@@ -135,10 +146,10 @@ class CrxDecoder : public ByteSource {
             if (!Failed()) FailHere("header without \"END OF HEADER\"");
             return;
           }
-          m_layout.HeaderLine(m_line.data(), m_line.size());
-          m_out += m_line;
+          m_layout.HeaderLine(m_text.data(), m_text.size());
+          m_out.append(m_text.data(), m_text.size());
           m_out += '\n';
-          if (crx::Label(m_line.data(), m_line.size()) == "END OF HEADER") {
+          if (crx::Label(m_text.data(), m_text.size()) == "END OF HEADER") {
             m_phase = Phase::kData;
             return;
           }
@@ -157,8 +168,8 @@ class CrxDecoder : public ByteSource {
   }
 
   int ParseVersion() const {
-    for (size_t i = 0; i < 9 && i < m_line.size(); ++i) {
-      const char c = m_line[i];
+    for (size_t i = 0; i < 9 && i < m_text.size(); ++i) {
+      const char c = m_text[i];
       if (c == ' ') continue;
       return c >= '0' && c <= '9' ? c - '0' : -1;
     }
@@ -219,16 +230,16 @@ class CrxDecoder : public ByteSource {
       if (!Failed()) m_phase = Phase::kEnd;
       return;
     }
-    const char first = m_line.empty() ? ' ' : m_line[0];
+    const char first = m_text.empty() ? ' ' : m_text[0];
     if ((m_major == 1 && first == '&') || (m_major == 3 && first == '>')) {
-      m_epoch = m_line;
+      m_epoch.assign(m_text.data(), m_text.size());
       if (m_major == 1) m_epoch[0] = ' ';
     } else {
       if (!m_haveEpoch) {
         FailHere("epoch line given as a difference before any full one");
         return;
       }
-      crx::ApplyTextDiff(m_epoch, m_line.data(), m_line.size());
+      crx::ApplyTextDiff(m_epoch, m_text.data(), m_text.size());
     }
     m_haveEpoch = true;
     if (m_epoch.size() < m_columns.sats) m_epoch.resize(m_columns.sats, ' ');
@@ -265,8 +276,8 @@ class CrxDecoder : public ByteSource {
     if (!NeedLine()) return;
     bool clock = false;
     int64_t clockValue = 0;
-    if (!m_line.empty()) {
-      if (!Number(m_line.data(), m_line.size(), m_clock, clockValue)) return;
+    if (!m_text.empty()) {
+      if (!Number(m_text.data(), m_text.size(), m_clock, clockValue)) return;
       clock = true;
     }
     ++m_epochNo;
@@ -282,8 +293,8 @@ class CrxDecoder : public ByteSource {
     EndLine(start);
     for (int i = 0; i < count; ++i) {
       if (!NeedLine()) return;
-      m_layout.HeaderLine(m_line.data(), m_line.size());
-      m_out += m_line;
+      m_layout.HeaderLine(m_text.data(), m_text.size());
+      m_out.append(m_text.data(), m_text.size());
       m_out += '\n';
     }
     // A header inside the event may change the types: arcs start afresh.
@@ -330,8 +341,8 @@ class CrxDecoder : public ByteSource {
     crx::SatState& sat = m_satTable.Get(id, m_epochNo, types, fresh);
     m_values.resize(static_cast<size_t>(types));
     m_present.assign(static_cast<size_t>(types), 0);
-    const char* line = m_line.data();
-    const size_t length = m_line.size();
+    const char* line = m_text.data();
+    const size_t length = m_text.size();
     size_t pos = 0;
     for (int k = 0; k < types && pos <= length; ++k) {
       size_t end = pos;
@@ -383,7 +394,8 @@ class CrxDecoder : public ByteSource {
   }
 
   InputBuffer m_in;
-  std::string m_line;
+  std::string m_line;        // a line that lies across input blocks
+  std::string_view m_text;  // the current line
   uint64_t m_lineNo = 0;
   std::string m_out;
   size_t m_outPos = 0;

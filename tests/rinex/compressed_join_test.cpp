@@ -32,6 +32,10 @@ std::string Encoded(const std::string& text, codec::Compression compression, boo
   form.crxVersion = compact ? 3 : 0;
   codec::SinkOptions options;
   options.pipe = false;
+  // A fixed date: the same bytes every time, so a file cut at a given byte
+  // is cut at the same place (a .Z file cut where a code group ends, at the
+  // end of a record, is a sound shorter file: the format cannot tell).
+  options.crx.date = "01-Jan-24 00:00";
   auto memory = std::make_unique<codec::MemorySink>();
   codec::MemorySink* out = memory.get();
   auto sink = codec::StackSink(std::move(memory), form, options);
