@@ -214,7 +214,7 @@ std::string PeriodField(long long minutes) {
     char letter;
   };
   constexpr Unit kUnits[] = {{1440, 'D'}, {60, 'H'}, {1, 'M'}};
-  char text[8];
+  char text[24];  // room for any count, though counts stay below 100
   minutes = std::max(minutes, 1LL);
   for (const Unit& u : kUnits) {
     if (minutes % u.minutes == 0 && minutes / u.minutes <= 99) {
