@@ -92,12 +92,6 @@ std::vector<std::string> ReferenceArgs(const Set& set) {
   return args;
 }
 
-std::string Quoted(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& w : words) line += " '" + w + "'";
-  return line;
-}
-
 // A set in compact RINEX compressed with gzip, made once from a plain RINEX
 // 3 set: each observation file as .crx.gz, each navigation file as .rnx.gz
 // (RINEX 3 long names: ..._MO.rnx -> ..._MO.crx.gz).

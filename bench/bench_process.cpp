@@ -42,3 +42,9 @@ double Median(std::vector<double> values) {
   size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+std::string Quoted(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) line += " '" + w + "'";
+  return line;
+}

@@ -16,6 +16,10 @@ struct RunResult {
 // stdoutPath (or /dev/null when empty) and standard error to /dev/null.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "");
 
+// The words for a shell command line, each after a blank and in single
+// quotes (so that names with blanks pass).
+std::string Quoted(const std::vector<std::string>& words);
+
 // Median of values (0 for none).
 double Median(std::vector<double> values);
 

@@ -17,16 +17,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Quoted(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& w : words) line += " '" + w + "'";
-  return line;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   CLI::App app{"splicer-codec-bench: compressed and compact RINEX against zcat and gzip"};
   std::string codecPath;

@@ -17,11 +17,6 @@ using crx::Arc;
 
 constexpr size_t kBlock = BlockSize(size_t{1} << 18);
 
-// Epoch line columns (0-based) per compact version.
-using crx::EpochColumns;
-using crx::kColumns1;
-using crx::kColumns3;
-
 class CrxDecoder : public ByteSource {
  public:
   explicit CrxDecoder(std::unique_ptr<ByteSource> inner) : m_in(std::move(inner), kBlock) {
@@ -48,58 +43,24 @@ class CrxDecoder : public ByteSource {
  private:
   enum class Phase { kVersion, kProgram, kHeader, kData, kEnd };
 
-  // Reads the next line into m_text (LF and CRs before it dropped): in
-  // place in the input block where the whole line lies there, else
-  // gathered in m_line. false at the end of the input (nothing read) or on
-  // failure. m_text is good until the next call.
+  // Reads the next line into m_text (see InputBuffer::ReadLine). false at
+  // the end of the input (nothing read) or on failure.
   bool NextLine() {
-    m_line.clear();
-    m_text = std::string_view();
-    bool any = false;
-    bool ended = false;
-    bool inPlace = false;
-    for (;;) {
-      if (m_in.Available() == 0 && !m_in.Refill()) {
-        if (m_in.InnerFailed()) {
-          Fail(m_in.InnerError());
-          return false;
-        }
-        if (!any) return false;
-        break;
-      }
-      any = true;
-      const unsigned char* data = m_in.Data();
-      const size_t available = m_in.Available();
-      const void* newline = std::memchr(data, '\n', available);
-      const size_t take = newline != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(newline) - data) : available;
-      if (newline != nullptr && m_line.empty()) {
-        m_text = std::string_view(reinterpret_cast<const char*>(data), take);
-        inPlace = true;
-      } else {
-        m_line.append(reinterpret_cast<const char*>(data), take);
-      }
-      m_in.Consume(take + (newline != nullptr ? 1 : 0));
-      if ((inPlace ? m_text.size() : m_line.size()) > crx::kMaxLine) {
-        ++m_lineNo;
-        FailHere("line too long");
-        return false;
-      }
-      if (newline != nullptr) {
-        ended = true;
-        break;
-      }
+    using LineRead = InputBuffer::LineRead;
+    const LineRead read = m_in.ReadLine(m_line, m_text, crx::kMaxLine);
+    if (read == LineRead::kTooLong) {
+      ++m_lineNo;
+      return FailHere("line too long");
     }
-    if (!inPlace) m_text = m_line;
-    // Line ends of CR LF (and any CRs before the LF) are read as LF, as the
-    // encoder writes them.
-    while (!m_text.empty() && m_text.back() == '\r') m_text.remove_suffix(1);
+    if (read != LineRead::kLine && m_in.InnerFailed()) {
+      Fail(m_in.InnerError());
+      return false;
+    }
+    if (read == LineRead::kEnd) return false;
     ++m_lineNo;
     // Every line of the data section ends with LF: a last line without it
     // is what is left of a cut-off file.
-    if (!ended && m_phase == Phase::kData) {
-      FailHere("compact RINEX data cut off");
-      return false;
-    }
+    if (read == LineRead::kUnended && m_phase == Phase::kData) return FailHere("compact RINEX data cut off");
     return true;
   }
 
@@ -123,12 +84,12 @@ class CrxDecoder : public ByteSource {
           FailHere("not a compact RINEX file");
           return;
         }
-        m_major = ParseVersion();
+        m_major = crx::VersionDigit(m_text.data(), m_text.size());
         if (m_major != 1 && m_major != 3) {
           FailHere("unsupported compact RINEX version");
           return;
         }
-        m_columns = m_major == 1 ? kColumns1 : kColumns3;
+        m_epoch = crx::EpochText(m_major);
         m_phase = Phase::kProgram;
         return;
       case Phase::kProgram:
@@ -165,15 +126,6 @@ class CrxDecoder : public ByteSource {
       case Phase::kEnd:
         return;
     }
-  }
-
-  int ParseVersion() const {
-    for (size_t i = 0; i < 9 && i < m_text.size(); ++i) {
-      const char c = m_text[i];
-      if (c == ' ') continue;
-      return c >= '0' && c <= '9' ? c - '0' : -1;
-    }
-    return -1;
   }
 
   void EndLine(size_t start) {
@@ -230,39 +182,23 @@ class CrxDecoder : public ByteSource {
       if (!Failed()) m_phase = Phase::kEnd;
       return;
     }
-    const char first = m_text.empty() ? ' ' : m_text[0];
-    if ((m_major == 1 && first == '&') || (m_major == 3 && first == '>')) {
-      m_epoch.assign(m_text.data(), m_text.size());
-      if (m_major == 1) m_epoch[0] = ' ';
-    } else {
-      if (!m_haveEpoch) {
+    switch (m_epoch.Take(m_text.data(), m_text.size())) {
+      case crx::EpochText::Result::kRecord:
+        break;
+      case crx::EpochText::Result::kDifferenceFirst:
         FailHere("epoch line given as a difference before any full one");
         return;
-      }
-      crx::ApplyTextDiff(m_epoch, m_text.data(), m_text.size());
-    }
-    m_haveEpoch = true;
-    if (m_epoch.size() < m_columns.sats) m_epoch.resize(m_columns.sats, ' ');
-    const char flag = m_epoch[m_columns.flag];
-    int count = crx::ParseCount(m_epoch.data() + m_columns.count, 3);
-    if (count < 0) {
-      if (flag >= '2' && flag <= '5') {
-        count = 0;
-      } else {
+      case crx::EpochText::Result::kNoCount:
         FailHere("epoch line without a satellite count");
         return;
-      }
     }
-    if (flag >= '2' && flag <= '5') {
+    const int count = m_epoch.Count();
+    if (m_epoch.IsEvent()) {
       DecodeEvent(count);
       return;
     }
-    // Trailing blanks were cut: a satellite named with blanks at the end
-    // of the list comes back as blanks.
-    const size_t needed = m_columns.sats + 3 * static_cast<size_t>(count);
-    if (m_epoch.size() < needed) m_epoch.resize(needed, ' ');
-    m_sats.assign(m_epoch.begin() + static_cast<std::ptrdiff_t>(m_columns.sats),
-                  m_epoch.begin() + static_cast<std::ptrdiff_t>(m_columns.sats + 3 * static_cast<size_t>(count)));
+    const size_t sats = m_epoch.Columns().sats;
+    m_sats.assign(m_epoch.Text(), sats, 3 * static_cast<size_t>(count));
     size_t values = 0;
     for (int i = 0; i < count; ++i) {
       const int types = m_layout.TypesFor(m_sats[3 * static_cast<size_t>(i)], m_major == 1);
@@ -289,7 +225,7 @@ class CrxDecoder : public ByteSource {
 
   void DecodeEvent(int count) {
     size_t start = m_out.size();
-    m_out += m_epoch;
+    m_out += m_epoch.Text();
     EndLine(start);
     for (int i = 0; i < count; ++i) {
       if (!NeedLine()) return;
@@ -303,7 +239,7 @@ class CrxDecoder : public ByteSource {
   bool WriteEpochLines(int count, bool clock, int64_t clockValue) {
     size_t start = m_out.size();
     if (m_major == 1) {
-      m_out.append(m_epoch, 0, m_columns.sats);
+      m_out.append(m_epoch.Text(), 0, m_epoch.Columns().sats);
       const int first = count < 12 ? count : 12;
       m_out.append(m_sats, 0, 3 * static_cast<size_t>(first));
       if (clock) {
@@ -322,7 +258,7 @@ class CrxDecoder : public ByteSource {
       }
       return true;
     }
-    m_out.append(m_epoch, 0, m_columns.sats);
+    m_out.append(m_epoch.Text(), 0, m_epoch.Columns().sats);
     if (clock) {
       m_out.resize(m_out.size() + 15);
       if (!crx::WriteFixed(&m_out[m_out.size() - 15], clockValue, 12, 15))
@@ -401,11 +337,9 @@ class CrxDecoder : public ByteSource {
   size_t m_outPos = 0;
   Phase m_phase = Phase::kVersion;
   int m_major = 0;
-  EpochColumns m_columns = kColumns1;
   crx::ObsLayout m_layout;
-  std::string m_epoch;
+  crx::EpochText m_epoch{1};  // made for the file's version with its first line
   std::string m_sats;
-  bool m_haveEpoch = false;
   Arc m_clock;
   crx::SatTable m_satTable;
   uint64_t m_epochNo = 0;

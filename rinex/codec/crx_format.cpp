@@ -177,6 +177,38 @@ bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
   return true;
 }
 
+int VersionDigit(const char* line, size_t length) {
+  for (size_t i = 0; i < 9 && i < length; ++i) {
+    if (line[i] == ' ') continue;
+    return line[i] >= '0' && line[i] <= '9' ? line[i] - '0' : -1;
+  }
+  return -1;
+}
+
+EpochText::Result EpochText::Take(const char* line, size_t length) {
+  const char first = length == 0 ? ' ' : line[0];
+  if ((m_major == 1 && first == '&') || (m_major == 3 && first == '>')) {
+    m_text.assign(line, length);
+    if (m_major == 1) m_text[0] = ' ';
+  } else {
+    if (!m_have) return Result::kDifferenceFirst;
+    ApplyTextDiff(m_text, line, length);
+  }
+  m_have = true;
+  if (m_text.size() < m_columns.sats) m_text.resize(m_columns.sats, ' ');
+  m_count = ParseCount(m_text.data() + m_columns.count, 3);
+  if (m_count < 0) {
+    if (!IsEvent()) return Result::kNoCount;
+    m_count = 0;
+  }
+  if (IsEvent()) return Result::kRecord;
+  // Trailing blanks were cut: a satellite named with blanks at the end of
+  // the list comes back as blanks.
+  const size_t needed = m_columns.sats + 3 * static_cast<size_t>(m_count);
+  if (m_text.size() < needed) m_text.resize(needed, ' ');
+  return Result::kRecord;
+}
+
 size_t SatTable::DirectIndex(const char* id) {
   const unsigned char sys = static_cast<unsigned char>(id[0]);
   const char tens = id[1] == ' ' ? '0' : id[1];

@@ -97,6 +97,10 @@ bool ParseFixed(const char* text, size_t length, int decimals, int64_t& value);
 bool WriteFixed(char* out, int64_t value, int decimals, size_t width);
 void AppendInteger(std::string& out, int64_t value);
 
+// The version digit of a "CRINEX VERS   / TYPE" line: the first character
+// other than a blank in its first 9 columns, 0 to 9; -1 for anything else.
+int VersionDigit(const char* line, size_t length);
+
 // Columns of the compact epoch line (counting from 0): the event flag, the
 // satellite count (three characters) and the start of the satellite list.
 struct EpochColumns {
@@ -106,6 +110,36 @@ struct EpochColumns {
 };
 constexpr EpochColumns kColumns1{28, 29, 32};  // CRX 1.0 (RINEX 2)
 constexpr EpochColumns kColumns3{31, 32, 41};  // CRX 3.0 (RINEX 3 and 4)
+
+// The epoch line of a record as the compact lines build it up, the same
+// for the decoder and for a reader of the epoch lines alone.
+class EpochText {
+ public:
+  enum class Result { kRecord, kDifferenceFirst, kNoCount };
+  // major: 1 (CRX 1.0) or 3 (CRX 3.0).
+  explicit EpochText(int major) : m_major(major), m_columns(major == 1 ? kColumns1 : kColumns3) {}
+  // Takes the compact epoch line of the next record: given in full ("&"
+  // in CRX 1.0, ">" in CRX 3.0 first) or as a difference to the one before.
+  // The text then reaches through its satellite list (blanks added: the
+  // compact line lost its trailing blanks). kDifferenceFirst: a difference
+  // before any full line; kNoCount: an observation epoch without a count.
+  Result Take(const char* line, size_t length);
+  int Major() const { return m_major; }
+  const std::string& Text() const { return m_text; }
+  const EpochColumns& Columns() const { return m_columns; }
+  char Flag() const { return m_text[m_columns.flag]; }
+  // Flags 2 to 5: special records follow instead of observations.
+  bool IsEvent() const { return Flag() >= '2' && Flag() <= '5'; }
+  // Satellites, or special records of an event (0 when an event has none).
+  int Count() const { return m_count; }
+
+ private:
+  int m_major;
+  EpochColumns m_columns;
+  std::string m_text;
+  bool m_have = false;
+  int m_count = 0;
+};
 
 // One arc of differences of one value.
 struct Arc {

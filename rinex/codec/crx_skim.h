@@ -14,8 +14,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "rinex/codec/byte_stream.h"
+#include "rinex/codec/crx_format.h"
 #include "rinex/codec/input_buffer.h"
 
 namespace codec {
@@ -35,27 +37,23 @@ class CrxEpochSkimmer {
   // After Next returned false: the text ended just after a complete record
   // (its last line ended by LF) and could be read to its end.
   bool EndedCleanly() const { return m_clean; }
-  // 1 (CRX 1.0) or 3 (CRX 3.0) once the first line was read; 0 before or
-  // for a file that is not compact RINEX.
-  int Major() const { return m_major; }
 
  private:
-  // The next line into m_line (without LF and CRs before it); false at the
-  // end of the text, for a line without LF or a line too long.
+  // The next line into m_text; false at the end of the text, for a line
+  // without LF or a line too long (m_lastRead tells which).
   bool NextLine();
   bool SkipLines(long count);
   bool ReadHeader();
   bool Stop(bool clean);
 
   InputBuffer m_in;
-  std::string m_line;
-  bool m_lineEnded = false;
-  std::string m_epoch;
-  bool m_haveEpoch = false;
+  std::string m_line;  // a line that lies across input blocks
+  std::string_view m_text;
+  InputBuffer::LineRead m_lastRead = InputBuffer::LineRead::kEnd;
+  crx::EpochText m_epoch{1};  // made for the file's version with its first line
   bool m_started = false;
   bool m_stopped = false;
   bool m_clean = false;
-  int m_major = 0;
 };
 
 }  // namespace codec

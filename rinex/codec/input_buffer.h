@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "rinex/codec/byte_stream.h"
@@ -29,6 +32,46 @@ class InputBuffer {
     m_begin = m_end = 0;
     m_end = m_inner->Read(reinterpret_cast<char*>(m_block.data()), m_block.size());
     return m_end > 0;
+  }
+  enum class LineRead { kLine, kEnd, kUnended, kTooLong };
+  // The next line of text without its LF and the CRs before it (CR LF reads
+  // as LF): in place in the block where the whole line lies there, else
+  // gathered in store. kEnd: nothing was left (a failure of the inner
+  // source shows in InnerFailed()); kUnended: the text ended inside the
+  // line, which holds what there was; kTooLong: longer than maxLength.
+  // line is good until the next read.
+  LineRead ReadLine(std::string& store, std::string_view& line, size_t maxLength) {
+    store.clear();
+    line = std::string_view();
+    bool any = false;
+    bool inPlace = false;
+    LineRead result = LineRead::kUnended;
+    for (;;) {
+      if (Available() == 0 && !Refill()) {
+        if (!any) return LineRead::kEnd;
+        break;
+      }
+      any = true;
+      const char* data = reinterpret_cast<const char*>(Data());
+      const size_t available = Available();
+      const void* newline = std::memchr(data, '\n', available);
+      const size_t take = newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - data) : available;
+      if (newline != nullptr && store.empty()) {
+        line = std::string_view(data, take);
+        inPlace = true;
+      } else {
+        store.append(data, take);
+      }
+      Consume(take + (newline != nullptr ? 1 : 0));
+      if ((inPlace ? line.size() : store.size()) > maxLength) return LineRead::kTooLong;
+      if (newline != nullptr) {
+        result = LineRead::kLine;
+        break;
+      }
+    }
+    if (!inPlace) line = store;
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return result;
   }
   bool InnerFailed() const { return m_inner->Failed(); }
   const std::string& InnerError() const { return m_inner->Error(); }

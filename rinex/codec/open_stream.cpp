@@ -69,11 +69,8 @@ int CrxVersion(const std::string& start) {
   if (end == std::string::npos) end = start.size();
   if (end > 0 && start[end - 1] == '\r') --end;
   if (crx::Label(start.data(), end) != crx::kVersionLabel) return 0;
-  for (size_t i = 0; i < 9 && i < end; ++i) {
-    if (start[i] == ' ') continue;
-    return start[i] >= '1' && start[i] <= '9' ? start[i] - '0' : 0;
-  }
-  return 0;
+  const int digit = crx::VersionDigit(start.data(), end);
+  return digit > 0 ? digit : 0;
 }
 
 // The compact RINEX decoder over text; piped, it decodes on a thread of its
