@@ -3,11 +3,12 @@
 #include <climits>
 #include <vector>
 
+#include "job/join_formats.h"
+#include "join/plan.h"
 #include "app/file_filter.h"
-#include "app/output_conflict.h"
-#include "gps/gps_path.h"
+#include "io/path.h"
 #include "job/join_messages.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "rinex/rinex_names.h"
 
 namespace {
@@ -104,9 +105,12 @@ void JoinLogic::OnJoin() {
   std::string output;
   if (!m_ui.SaveFile(DefaultOutputName(files, m_nFileType), &output)) return;
 
-  const std::string conflict = FindOutputConflict(output, files, m_job.m_bRinex != 0);
-  if (!conflict.empty()) {
-    m_ui.ShowMessage(MESSAGE_WARNING, kOutputIsInput, conflict);
+  JoinRequest request = m_job.Request(m_job.m_bRinex != 0 ? FileKind::kRinex : FileKind::kBFile);
+  request.inputs = files;
+  request.output = output;
+  const Status conflict = CheckPlan(PlanJoin(request));
+  if (!conflict.ok()) {
+    m_ui.ShowMessage(MESSAGE_WARNING, kOutputIsInput, conflict.detail());
     return;
   }
   ReportOutcome(RunJob(files, output));

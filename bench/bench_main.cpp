@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/bench_process.h"
-#include "rinex/codec/open_stream.h"
+#include "io/codec/open_stream.h"
 #include "tools/gen_sets.h"
 
 namespace fs = std::filesystem;

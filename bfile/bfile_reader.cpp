@@ -6,7 +6,7 @@
 
 #include "bfile/efile.h"
 #include "gps/gps_error.h"
-#include "gps/gps_path.h"
+#include "io/path.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ enum { kCapabilityL1 = 1, kCapabilityCodePhase = 4 };
 // The end-of-file search: bytes of a candidate first satellite block.
 enum { kMaxPrn = 32, kMaxByte14 = 5, kMinByte16 = 22, kMaxByte16 = 24 };
 
-std::string NameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }
+
 
 std::string Number(double value) {
   char text[32];
@@ -144,13 +144,13 @@ bool GPSBFil5::FindStartTime() {
   const std::string ePath = EFilePath();
   GPSEFile eFile(ePath);
   if (!eFile.Exists()) {
-    Fail(kNoEFile, "E-file " + NameOf(ePath) + " does not exist");
+    Fail(kNoEFile, "E-file " + FileNameOf(ePath) + " does not exist");
     return false;
   }
   if (!eFile.Open()) {
     const std::string kind = NotARegularFile(ePath);
     Fail(kCannotOpenEFile,
-         "E-file " + NameOf(ePath) + " " + (kind.empty() ? "cannot be opened: " + eFile.GetOpenProblem() : kind));
+         "E-file " + FileNameOf(ePath) + " " + (kind.empty() ? "cannot be opened: " + eFile.GetOpenProblem() : kind));
     return false;
   }
   GPSERecord record;
@@ -162,7 +162,7 @@ bool GPSBFil5::FindStartTime() {
   const double t = m_epoch.header.timeOfWeek;
   while (!haveRecord || std::fabs(t - record.refSeconds) > BFILE_WEEK_WINDOW) {
     if (!eFile.ReadRecord(record)) {
-      Fail(kNoRecord, "E-file " + NameOf(ePath) + " has no record within 302400 s of the first epoch (" +
+      Fail(kNoRecord, "E-file " + FileNameOf(ePath) + " has no record within 302400 s of the first epoch (" +
                           Number(t) + " s into the week)");
       return false;
     }

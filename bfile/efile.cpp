@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gps/gps_path.h"
+#include "io/path.h"
 #include "gps/gps_struct.h"
 #include "gps/gps_time.h"
 

@@ -5,18 +5,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bfile/bfile_join.h"
-#include "bfile/efile.h"
 #include "cli/cli_signals.h"
 #include "cli/cli_terminal.h"
-#include "gps/gps_env.h"
-#include "gps/gps_path.h"
+#include "io/file_env.h"
+#include "io/path.h"
 #include "job/join_job.h"
 #include "job/join_messages.h"
-#include "job/join_status.h"
-#include "rinex/nav_file.h"
-#include "rinex/text_reader.h"
-#include "rinex/rinex_join.h"
+#include "join/status.h"
+#include "job/join_formats.h"
+#include "join/detect.h"
+#include "join/plan.h"
 #include "rinex/rinex_names.h"
 
 namespace fs = std::filesystem;
@@ -90,34 +88,6 @@ void WaitForJob(JoinJob& job, int64_t totalBytes, bool showProgress) {
 
 }  // namespace
 
-FileKind DetectKind(const std::string& path) {
-  // A FIFO would block the open or the read.
-  if (!NotARegularFile(path).empty()) return FileKind::kAuto;
-  std::FILE* in = OpenFile(path, "rb");
-  if (in == nullptr) return FileKind::kAuto;
-  char head[256] = {};
-  const size_t got = std::fread(head, 1, sizeof head - 1, in);
-  std::fclose(in);  // read only: nothing to lose
-  std::string first(head, got);
-  if (first.size() >= 7) {
-    bool tagged = true;
-    const char* tag = "version";
-    for (int i = 0; i < 7; ++i) {
-      if (std::tolower(static_cast<unsigned char>(first[static_cast<size_t>(i)])) != tag[i]) tagged = false;
-    }
-    if (tagged) return FileKind::kBFile;
-  }
-  first = first.substr(0, first.find('\n'));
-  if (first.find("RINEX VERSION / TYPE") != std::string::npos) return FileKind::kRinex;
-  // A compressed or compact file: its RINEX text's first line.
-  TextReader reader(size_t{64} << 10);
-  TextPiece piece;
-  if (reader.Open(path, false) && !reader.CanSeek() && reader.ReadPiece(piece) &&
-      std::string(piece.text, piece.length).find("RINEX VERSION / TYPE") != std::string::npos)
-    return FileKind::kRinex;
-  return FileKind::kAuto;
-}
-
 int RunJoin(const CliOptions& options) {
   // Inputs in the order given; a path given again, however written ("\\" or
   // "/", "." and "..", letter case), is dropped.
@@ -152,18 +122,10 @@ int RunJoin(const CliOptions& options) {
   job.m_pFiles = &files;
 
   if (!options.force) {
-    std::vector<std::string> written = {job.m_strOutput};
-    if (rinex) {
-      for (const NavJoinPlan& plan : PlanNavJoins(files, job.m_strOutput)) written.push_back(plan.output);
-    } else {
-      written.push_back(OutputEFilePath(job.m_strOutput));
-    }
-    for (const std::string& out : written) {
-      std::error_code ec;
-      if (fs::exists(FsPath(out), ec)) {
-        std::fprintf(stderr, "splicer-cli: %s exists; use --force to replace it\n", out.c_str());
-        return EXIT_USAGE;
-      }
+    const std::vector<std::string> existing = ExistingOutputs(PlanJoin(job.Request(kind)));
+    if (!existing.empty()) {
+      std::fprintf(stderr, "splicer-cli: %s exists; use --force to replace it\n", existing.front().c_str());
+      return EXIT_USAGE;
     }
   }
 

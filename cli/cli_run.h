@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "join/request.h"
+
 enum {
   EXIT_JOINED = 0,
   EXIT_USAGE = 64  // wrong usage; a refused or failed join exits with its JoinStatus
 };
-
-enum class FileKind { kAuto, kRinex, kBFile };
 
 struct CliOptions {
   std::vector<std::string> inputs;  // in the order given
@@ -31,12 +31,5 @@ struct CliOptions {
 // cannot be read ends the run with JOIN_IO_ERROR and the system's reason
 // before any type is decided.
 int RunJoin(const CliOptions& options);
-
-// The kind of file by its first bytes: a RINEX observation file's first line
-// carries "RINEX VERSION / TYPE"; a B-file starts with "Version" in any
-// letter case. kAuto when neither, when the file cannot be read, and for a
-// folder, device or FIFO (never opened: a FIFO would block).
-FileKind DetectKind(const std::string& path);
-
 
 #endif  // SPLICER_CLI_CLI_RUN_H

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/cli_run.h"
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 
 int main(int argc, char** argv) {
   // Paths are UTF-8 from here on, whatever the system's code page.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex/codec/open_stream.h"
+#include "io/codec/open_stream.h"
 
 namespace {
 

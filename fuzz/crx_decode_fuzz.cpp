@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex/codec/crx_decoder.h"
-#include "rinex/codec/crx_skim.h"
+#include "io/codec/crx_decoder.h"
+#include "io/codec/crx_skim.h"
 
 namespace {
 

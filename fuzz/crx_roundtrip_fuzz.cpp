@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex/codec/crx_decoder.h"
-#include "rinex/codec/crx_encoder.h"
+#include "io/codec/crx_decoder.h"
+#include "io/codec/crx_encoder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex/codec/open_stream.h"
+#include "io/codec/open_stream.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"
 

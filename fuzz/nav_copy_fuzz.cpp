@@ -18,11 +18,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "job/join_job.h"
-#include "job/join_progress.h"
-#include "rinex/codec/open_stream.h"
+#include "io/progress.h"
+#include "io/codec/open_stream.h"
 #include "rinex/nav_file.h"
-#include "rinex/text_reader.h"
-#include "rinex/text_writer.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 
 namespace {
 

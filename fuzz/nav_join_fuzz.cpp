@@ -18,10 +18,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "job/join_job.h"
-#include "job/join_progress.h"
+#include "io/progress.h"
 #include "rinex/nav_file.h"
-#include "rinex/text_reader.h"
-#include "rinex/text_writer.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "rinex/rinex_header_writer.h"
 #include "rinex/rinex_obs_file.h"
-#include "rinex/text_reader.h"
+#include "io/text_reader.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "rinex/epoch_scan.h"
-#include "rinex/text_reader.h"
+#include "io/text_reader.h"
 
 namespace {
 

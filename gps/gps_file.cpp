@@ -21,9 +21,9 @@
 #include <string>
 #include <system_error>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 #include "gps/gps_error.h"
-#include "gps/gps_path.h"
+#include "io/path.h"
 
 namespace {
 

@@ -3,7 +3,53 @@
 #include <chrono>
 #include <system_error>
 
+#include "job/join_formats.h"
 #include "job/pump_messages.h"
+#include "join/runner.h"
+
+namespace {
+
+unsigned RunJoinJob(JoinJob& job, FileKind kind) {
+  int status = JOIN_IO_ERROR;
+  {
+    // Every file and record of the join is released before the status is
+    // set: after SetStatus the job belongs to its caller again.
+    const std::unique_ptr<JoinFormat> format = MakeJoinFormat(kind);
+    const JoinOutcome outcome = RunJoin(job.Request(kind), *format, job, job.GetObserver());
+    status = outcome.status.code();
+    job.SetDetail(outcome.status.detail());
+    for (const std::string& notice : outcome.notices) job.AddNotice(notice);
+    if (outcome.status.ok()) {
+      JoinJob::Summary summary;
+      summary.nFiles = outcome.summary.files;
+      summary.strFirstObs = FormatCalendarTime(outcome.summary.first);
+      summary.strLastObs = FormatCalendarTime(outcome.summary.last);
+      summary.outputs = outcome.summary.outputs;
+      job.SetSummary(summary);
+    }
+  }
+  job.SetStatus(status);
+  return status == JOIN_DONE ? 1u : 0u;
+}
+
+}  // namespace
+
+unsigned JoinBFiles(void* job) { return RunJoinJob(*static_cast<JoinJob*>(job), FileKind::kBFile); }
+
+unsigned JoinRinexFiles(void* job) { return RunJoinJob(*static_cast<JoinJob*>(job), FileKind::kRinex); }
+
+JoinRequest JoinJob::Request(FileKind kind) const {
+  JoinRequest request;
+  request.kind = kind;
+  if (m_pFiles != nullptr) request.inputs = *m_pFiles;
+  request.output = m_strOutput;
+  request.maxGap = m_nMaxGap;
+  request.compression = m_nCompression >= 0 && m_nCompression < 4 ? static_cast<OutputCompression>(m_nCompression)
+                                                                   : OutputCompression::kByName;
+  request.compact = m_nCompact < 0 ? OutputCompact::kByName
+                                   : (m_nCompact != 0 ? OutputCompact::kCompact : OutputCompact::kPlain);
+  return request;
+}
 
 JoinJob::JoinJob(JoinWorkerProc pfnBFiles, JoinWorkerProc pfnRinex)
     : m_pfnBFiles(pfnBFiles), m_pfnRinex(pfnRinex) {}

@@ -12,12 +12,22 @@
 #include <thread>
 #include <vector>
 
-#include "job/join_status.h"
+#include "join/observer.h"
+#include "join/request.h"
+#include "join/status.h"
 #include "job/thread_job.h"
 
 // A worker thread procedure: its argument is the JoinJob; it returns 1 after
 // a completed join, 0 otherwise (nobody reads the value).
 using JoinWorkerProc = unsigned (*)(void* job);
+
+// The two workers: each runs the one join outline (RunJoin) on the job's
+// request (JoinJob::Request) with its format, reports progress to the job
+// and its phases to the job's observer, fills detail, notices and summary,
+// and sets exactly one final status as its last act on the job, after every
+// file it opened is closed and every staged output removed or committed.
+unsigned JoinBFiles(void* job);
+unsigned JoinRinexFiles(void* job);
 
 class JoinJob : public ThreadJob {
  public:
@@ -52,6 +62,13 @@ class JoinJob : public ThreadJob {
   void SetSummary(const Summary& summary) { m_summary = summary; }
   const Summary& GetSummary() const { return m_summary; }
 
+  // The typed request the fields below make, for a join of kind.
+  JoinRequest Request(FileKind kind) const;
+  // Tests and front ends: follows the phases of the joins started after it
+  // is set (nullptr: none); must outlive them. Called on the worker thread.
+  void SetObserver(JoinObserver* observer) { m_pObserver = observer; }
+  JoinObserver* GetObserver() const { return m_pObserver; }
+
   // Inputs, written before Start and only read by the worker.
   std::string m_strOutput;                          // output path (the B-file, or the observation file)
   const std::vector<std::string>* m_pFiles = nullptr;  // not owned; input paths in list order
@@ -64,6 +81,7 @@ class JoinJob : public ThreadJob {
   int m_nCompact = -1;
 
  private:
+  JoinObserver* m_pObserver = nullptr;
   JoinWorkerProc m_pfnBFiles;
   JoinWorkerProc m_pfnRinex;
   std::thread m_thread;

@@ -1,8 +1,8 @@
 #include "job/join_messages.h"
 
-#include "gps/gps_env.h"
-#include "gps/gps_path.h"
-#include "job/join_status.h"
+#include "io/file_env.h"
+#include "io/path.h"
+#include "join/status.h"
 
 const char* const kMsgFewerThanTwo = "There are fewer than two files in the list, cannot join";
 const char* const kMsgAlreadyInList = "File is already in the list.";
@@ -30,10 +30,3 @@ std::string JoinStatusMessage(int status, unsigned maxGap) {
   }
 }
 
-std::string UnreadableInputDetail(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    const std::string problem = ReadProblem(path);
-    if (!problem.empty()) return path.substr(FileNameOffset(path)) + " cannot be opened: " + problem + " (" + path + ")";
-  }
-  return "";
-}

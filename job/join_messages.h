@@ -10,13 +10,6 @@
 // JOIN_DONE and for any value that has no message (the list is cleared then).
 std::string JoinStatusMessage(int status, unsigned maxGap);
 
-// The detail of a join that stops because an input file that exists cannot
-// be opened for reading (held by another program, no permission): every path
-// in paths is tried in order; "" when all of them can be read or are missing
-// (the workers pass a missing file over or name it themselves), else the
-// first one's name, the system's reason and its whole path.
-std::string UnreadableInputDetail(const std::vector<std::string>& paths);
-
 // Texts of the join command besides the status messages.
 extern const char* const kMsgFewerThanTwo;    // fewer than two files listed
 extern const char* const kMsgAlreadyInList;   // a duplicate input

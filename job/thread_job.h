@@ -18,10 +18,12 @@
 #include <condition_variable>
 #include <mutex>
 
-class ThreadJob {
+#include "io/progress.h"
+
+class ThreadJob : public ProgressSink {
  public:
   ThreadJob() = default;
-  virtual ~ThreadJob() = default;
+  ~ThreadJob() override = default;
   ThreadJob(const ThreadJob&) = delete;
   ThreadJob& operator=(const ThreadJob&) = delete;
 
@@ -48,13 +50,14 @@ class ThreadJob {
   // Fraction of the work done, 0 to 1; above 1 shows as a full bar.
   // A single lock-free store: safe in a signal handler.
   void RequestCancel() { m_bCancel.store(true, std::memory_order_relaxed); }
-  bool IsCancelRequested() const { return m_bCancel.load(std::memory_order_relaxed); }
+  bool IsCancelRequested() const override { return m_bCancel.load(std::memory_order_relaxed); }
   // The flag itself, for a signal handler that must not call through a
   // pointer to an object (lock-free; see static_assert below).
   std::atomic<bool>& CancelFlag() { return m_bCancel; }
   void ClearCancel() { m_bCancel.store(false, std::memory_order_relaxed); }
   float GetProgress() const { return m_fProgress.load(std::memory_order_relaxed); }
   void SetProgress(float progress) { m_fProgress.store(progress, std::memory_order_relaxed); }
+  void SetFraction(double fraction) override { SetProgress(static_cast<float>(fraction)); }
 
  private:
   std::atomic<float> m_fProgress{0.0f};

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "rinex/codec/crx_skim.h"
-#include "rinex/codec/open_stream.h"
+#include "io/codec/crx_skim.h"
+#include "io/codec/open_stream.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/rinex_obs_file.h"
 

@@ -15,7 +15,7 @@
 
 #include "rinex/epoch_syntax.h"
 #include "rinex/rinex_obs_header.h"
-#include "rinex/text_reader.h"
+#include "io/text_reader.h"
 
 class EpochScan {
  public:

@@ -2,16 +2,15 @@
 
 #include <string_view>
 
-#include "gps/gps_env.h"
-#include "gps/gps_path.h"
-#include "job/join_progress.h"
+#include "io/file_env.h"
+#include "io/path.h"
+#include "io/progress.h"
 #include "rinex/nav_records.h"
-#include "rinex/text_reader.h"
-#include "rinex/text_writer.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 
 namespace {
 
-std::string FileNameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }
 
 // True when text (a file's first bytes) starts as a gzip, compress (.Z) or
 // bzip2 stream does: such a file reaches the join undecoded only where the

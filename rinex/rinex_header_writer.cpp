@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "rinex/rinex3_header.h"
-#include "rinex/text_writer.h"
+#include "io/text_writer.h"
 
 namespace {
 

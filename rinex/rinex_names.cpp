@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "gps/gps_env.h"
-#include "gps/gps_path.h"
+#include "io/file_env.h"
+#include "io/path.h"
 #include "rinex/file_name.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "rinex/codec/open_stream.h"
+#include "io/codec/open_stream.h"
 
 // The kinds of navigation file, one joined output each.
 enum NavKind {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "gps/gps_env.h"
-#include "gps/gps_path.h"
+#include "io/file_env.h"
+#include "io/path.h"
 #include "rinex/epoch_scan.h"
 #include "rinex/epoch_syntax.h"
 #include "rinex/rinex3_header.h"
 #include "rinex/rinex_fields.h"
-#include "rinex/text_reader.h"
+#include "io/text_reader.h"
 
 namespace {
 

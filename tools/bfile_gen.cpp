@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 
 namespace bfile_gen {
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "rinex/codec/open_stream.h"
+#include "io/codec/open_stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 #include "gps/gps_time.h"
 #include "rinex/rinex_names.h"
 #include "tools/bfile_gen.h"

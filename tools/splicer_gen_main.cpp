@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 #include "tools/bfile_gen.h"
 #include "tools/gen_sets.h"
 #include "tools/rinex_gen.h"

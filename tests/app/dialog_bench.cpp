@@ -31,7 +31,7 @@
 #include "app/join_dlg.h"
 #include "app/resource.h"
 #include "bfile/bfile_join.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "rinex/rinex_join.h"
 
 namespace {

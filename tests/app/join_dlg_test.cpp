@@ -29,7 +29,7 @@
 #include "app/dialog_units.h"
 #include "app/options_dlg.h"
 #include "dialog_test_support.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "rinex/rinex_join.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"

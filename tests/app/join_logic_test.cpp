@@ -12,7 +12,7 @@
 
 #include "app/file_filter.h"
 #include "app/resource.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "scripted_join_ui.h"
 #include "support/test_files.h"
 

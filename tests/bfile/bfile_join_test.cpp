@@ -139,7 +139,7 @@ TEST(JoinBFiles, CorrectedL1HeaderIsTheOnlyDifference) {
   EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == expected);
 }
 
-TEST(JoinBFiles, EqualStartTimesAreTakenInReverseListOrder) {
+TEST(JoinBFiles, EqualStartTimesAreOrderedWhateverTheListOrder) {
   TempDir dir;
   SetOptions one = Small(dir, 1);
   one.site = "SITA";
@@ -149,13 +149,13 @@ TEST(JoinBFiles, EqualStartTimesAreTakenInReverseListOrder) {
   const GenFile a = Write(one)[0];
   const GenFile b = Write(many)[0];
 
-  const Joined refused = Join({a.bPath, b.bPath}, dir.File("BOUT.NEW"));
-  EXPECT_EQ(refused.status, JOIN_OVERLAP);  // b first: it ends after a begins
-  EXPECT_NE(refused.detail.find("BSITBA.001 ends"), std::string::npos) << refused.detail;
-
-  const Joined joined = Join({b.bPath, a.bPath}, dir.File("BOUT.NEW"));
-  ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;  // a (one epoch) first: gap 0
-  EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == ExpectedB({a, b}));
+  // a (one epoch) ends where b begins: gap 0, in either list order.
+  for (const std::vector<std::string>& listed : {std::vector<std::string>{a.bPath, b.bPath},
+                                                 std::vector<std::string>{b.bPath, a.bPath}}) {
+    const Joined joined = Join(listed, dir.File("BOUT.NEW"));
+    ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == ExpectedB({a, b}));
+  }
 }
 
 TEST(JoinBFiles, RefusalsNameTheFilesAndWhatDiffers) {
@@ -168,7 +168,7 @@ TEST(JoinBFiles, RefusalsNameTheFilesAndWhatDiffers) {
   };
   const Case cases[] = {
       {"overlap", -2.0, nullptr, JOIN_OVERLAP, ": overlap 2 s"},
-      {"gap", 200.0, nullptr, JOIN_GAP, "gap 200 s (maximum 120 s)"},
+      {"gap", 200.0, nullptr, JOIN_GAP, "gap 200 s, more than 120 s"},
       {"gap at the maximum", 120.0, nullptr, JOIN_DONE, ""},
       {"receiver", 1.0, [](bfile_gen::GenHeader& h) { h.receiver = "RCV-A"; }, JOIN_RECEIVER_TYPE,
        "BSITAA.001 receiver type \"RCV-K\", BSITBA.001 receiver type \"RCV-A\""},
@@ -325,11 +325,11 @@ TEST(JoinBFiles, OutputsThatAreInputsAreRefusedBeforeAnythingIsTouched) {
     const char* detail;
   };
   const Case cases[] = {
-      {"output is an input", "BSITEB.001", "The output BSITEB.001 is the input BSITEB.001."},
+      {"output is an input", "BSITEB.001", "BSITEB.001 is the input BSITEB.001"},
       {"output is an input in other letter case", "bsitea.001", "is the input BSITEA.001"},
-      {"output is an input's E-file", "ESITEA.001", "The output ESITEA.001 is the E-file ESITEA.001"},
+      {"output is an input's E-file", "ESITEA.001", "ESITEA.001 is ESITEA.001, the E-file of the input BSITEA.001"},
       {"output E-file is an input's E-file", "SITEB.001",
-       "The output E-file ESITEB.001 is the E-file ESITEB.001 of the input BSITEB.001."},
+       "ESITEB.001 is ESITEB.001, the E-file of the input BSITEB.001"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -373,7 +373,7 @@ TEST(JoinBFiles, OutputsThatCannotBeCreatedEndWithIoErrorAndLeaveNothing) {
   WriteFile(dir.File("BOUT.NEW"), "old output");
   const Joined eBlocked = Join(BPaths(files), dir.File("BOUT.NEW"));
   EXPECT_EQ(eBlocked.status, JOIN_IO_ERROR);
-  EXPECT_EQ(eBlocked.detail, "The output E-file EOUT.NEW is a folder.");
+  EXPECT_EQ(eBlocked.detail, "The output E-file " + dir.File("EOUT.NEW") + " is a folder");
   EXPECT_EQ(ReadFile(dir.File("BOUT.NEW")), "old output");
   EXPECT_EQ(Entries(dir).size(), 6u);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"

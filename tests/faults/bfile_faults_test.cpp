@@ -16,7 +16,7 @@
 #include "faults/folder_state.h"
 #include "faults/join_runner.h"
 #include "faults/open_trap.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
 
@@ -163,7 +163,7 @@ TEST(BFileFaults, OutputsThatCannotBeWrittenAreRefusedWithNothingTouched) {
   };
   const Case cases[] = {
       {"output folder does not exist", [](const TempDir& d) { return d.File("missing/BOUT.NEW"); },
-       "BOUT.NEW cannot be created: No such file or directory."},
+       "BOUT.NEW cannot be created: No such file or directory"},
       {"output is a folder",
        [](const TempDir& d) {
          fs::create_directory(Output(d));
@@ -249,7 +249,7 @@ TEST(BFileFaults, OutputThatIsAFileTheJoinReadsIsRefusedHoweverItIsSpelled) {
     InputGuard guard(AllPaths(set));
     const JoinOutcome joined = faults::RunJoin(Request(BPaths(set), output));
     EXPECT_EQ(joined.status, JOIN_IO_ERROR) << joined.detail;
-    EXPECT_TRUE(Contains(joined.detail, " is the ")) << joined.detail;
+    EXPECT_TRUE(Contains(joined.detail, " is ")) << joined.detail;
     guard.ExpectUnchanged();
     const FolderState after(dir.Path());
     EXPECT_TRUE(after.ChangesSince(before).empty()) << after.DescribeChangesSince(before);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;

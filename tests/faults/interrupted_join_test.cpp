@@ -20,7 +20,7 @@
 #include "faults/folder_state.h"
 #include "faults/join_runner.h"
 #include "job/join_job.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "rinex/rinex_join.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"

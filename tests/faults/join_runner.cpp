@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "bfile/bfile_join.h"
-#include "gps/gps_staged.h"
+#include "io/staged_output.h"
 #include "job/join_job.h"
 #include "rinex/rinex_join.h"
 

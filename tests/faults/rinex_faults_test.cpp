@@ -16,7 +16,7 @@
 #include "faults/folder_state.h"
 #include "faults/join_runner.h"
 #include "faults/open_trap.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
 

@@ -11,7 +11,7 @@
 #include "bfile/bfile_join.h"
 #include "faults/folder_state.h"
 #include "job/join_job.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "rinex/rinex_join.h"
 #include "support/held_file.h"
 #include "support/test_files.h"

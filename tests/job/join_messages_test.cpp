@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "job/join_status.h"
+#include "join/status.h"
 
 namespace {
 

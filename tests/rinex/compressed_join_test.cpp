@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "job/join_job.h"
-#include "job/join_status.h"
-#include "rinex/codec/bzip2_stream.h"
-#include "rinex/codec/open_stream.h"
+#include "join/status.h"
+#include "io/codec/bzip2_stream.h"
+#include "io/codec/open_stream.h"
 #include "rinex/epoch_scan.h"
 #include "rinex/epoch_syntax.h"
 #include "rinex/rinex_obs_file.h"

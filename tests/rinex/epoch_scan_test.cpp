@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "rinex/text_reader.h"
+#include "io/text_reader.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
 

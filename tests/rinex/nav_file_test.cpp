@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "job/join_job.h"
-#include "job/join_progress.h"
-#include "rinex/codec/open_stream.h"
-#include "rinex/text_reader.h"
-#include "rinex/text_writer.h"
+#include "io/progress.h"
+#include "io/codec/open_stream.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 #include "support/test_files.h"
 #include "tools/gen_sets.h"
 #include "tools/rinex_gen.h"

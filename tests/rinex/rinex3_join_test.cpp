@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "job/join_job.h"
-#include "job/join_status.h"
+#include "join/status.h"
 #include "rinex/rinex3_header.h"
 #include "rinex/rinex_join.h"
 #include "rinex/rinex_obs_file.h"

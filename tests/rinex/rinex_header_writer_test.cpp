@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rinex/rinex_obs_file.h"
-#include "rinex/text_writer.h"
+#include "io/text_writer.h"
 #include "support/test_files.h"
 
 namespace {

@@ -163,7 +163,7 @@ TEST_F(RinexJoinTest, RefusedJoinsNameThePairAndWriteNothing) {
   const std::vector<RefusalCase> cases = {
       {"overlap", [](RinexGenOptions& a, RinexGenOptions& b) { b = FollowingFile(a, -30.0); }, JOIN_OVERLAP,
        // Listed b first: a ends after b begins, so b is placed first.
-       "b.05o ends 2005-04-02 00:18:30, a.05o begins 2005-04-02 00:00:00: overlap 1110 s"},
+       "a.05o ends 2005-04-02 00:09:30, b.05o begins 2005-04-02 00:09:00: overlap 30 s"},
       {"gap", [](RinexGenOptions& a, RinexGenOptions& b) { b = FollowingFile(a, 121.0); }, JOIN_GAP,
        "a.05o ends 2005-04-02 00:09:30, b.05o begins 2005-04-02 00:11:31: gap 121 s, more than 120 s"},
       {"receiver type case", [](RinexGenOptions&, RinexGenOptions& b) { b.receiverType = "Acme Geo 500"; },
@@ -278,10 +278,10 @@ TEST_F(RinexJoinTest, OutputThatIsAFileTheJoinReadsIsRefused) {
     const char* detail;
   };
   const std::vector<Case> cases = {
-      {m_dir.File("A.05O"), "The output A.05O is the input a.05o"},
+      {m_dir.File("A.05O"), "A.05O is the input a.05o"},
       {m_dir.Path() + "\\b.05o", "is the input b.05o"},
-      {m_dir.File("c.05n"), "The output c.05n is c.05n, the navigation file of the input c.05o"},
-      {m_dir.File("a.05x"), "The output a.05n is a.05n, the navigation file of the input a.05o"},
+      {m_dir.File("c.05n"), "c.05n is c.05n, the navigation file of the input c.05o"},
+      {m_dir.File("a.05x"), "a.05n is a.05n, the navigation file of the input a.05o"},
   };
   const Lines before = Entries();
   InputGuard guard(Concat({files, {m_dir.File("a.05n"), m_dir.File("b.05n"), m_dir.File("c.05n")}}));

@@ -5,7 +5,7 @@
 #endif
 #include <windows.h>
 
-#include "gps/gps_env.h"
+#include "io/file_env.h"
 
 namespace testing_support {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <cstdio>
 
-#include "gps/gps_env.h"
-#include "gps/gps_path.h"
+#include "io/file_env.h"
+#include "io/path.h"
 
 namespace fs = std::filesystem;
 

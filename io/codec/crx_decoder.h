@@ -1,0 +1,24 @@
+// The compact RINEX decoder: a source that reads a compact RINEX file (1.0
+// or 3.0, see crx_format.h) from another source and hands out the RINEX
+// observation file it holds, lines ended by LF, trailing blanks of the
+// data section cut.
+#ifndef SPLICER_IO_CODEC_CRX_DECODER_H
+#define SPLICER_IO_CODEC_CRX_DECODER_H
+
+#include <memory>
+
+#include "io/codec/byte_stream.h"
+
+namespace codec {
+
+// inner must start with the "CRINEX VERS   / TYPE" line. The source fails
+// on a damaged file (an unknown version, a header without its end, a
+// difference before the start of its arc, a value that overflows or no
+// longer fits its field, a record cut off), naming the line of the compact
+// file and the byte offset of the underlying file where reading stopped.
+// Memory stays flat: one epoch is held at a time.
+std::unique_ptr<ByteSource> MakeCrxDecoder(std::unique_ptr<ByteSource> inner);
+
+}  // namespace codec
+
+#endif  // SPLICER_IO_CODEC_CRX_DECODER_H

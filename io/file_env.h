@@ -1,0 +1,76 @@
+// The file environment: how paths reach the system.
+//
+// Paths are UTF-8 text everywhere in this program and may separate folders
+// with "\" or "/". On Windows they are handed to the system's wide-character
+// functions, so that any name opens whatever the ANSI code page; elsewhere
+// they are the bytes the system takes. System calls and headers live only in
+// gps_env_posix.cpp and gps_env_windows.cpp.
+//
+// Functions with a reason parameter put the system's own explanation there on
+// failure ("Permission denied", "The process cannot access the file because
+// it is being used by another process") when reason is not null, and leave it
+// untouched on success. They may be called from any thread.
+#ifndef SPLICER_IO_FILE_ENV_H
+#define SPLICER_IO_FILE_ENV_H
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The std::filesystem path for path ("\" accepted), built from UTF-8.
+std::filesystem::path FsPath(const std::string& path);
+// The UTF-8 text of a std::filesystem path.
+std::string Utf8Path(const std::filesystem::path& path);
+
+// Opens path as std::fopen does with mode ("rb", "wb", "w+b"...). Null on
+// failure. The caller owns the stream and closes it with std::fclose.
+std::FILE* OpenFile(const std::string& path, const char* mode, std::string* reason = nullptr);
+
+// Why the file at path, which exists, cannot be opened for reading: the
+// system's reason; "" when it can be opened, and when nothing is at path.
+std::string ReadProblem(const std::string& path);
+
+// Renames from onto to, replacing a file there. On Windows a read-only file
+// at to is replaced as well (its attribute is cleared first and set again
+// when the rename fails). False when the rename fails; nothing changed then.
+bool RenameOnto(const std::string& from, const std::string& to, std::string* reason);
+
+// Keeps the existing file at path under the new name kept, so that the file
+// can be put back (RenameOnto(kept, path)) or dropped (RemoveFile(kept)).
+// POSIX: a hard link, path stays where it is (a replacing rename is atomic
+// there). Windows: path is renamed to kept and its name is free; this fails
+// when another program holds the file open without allowing it to be moved,
+// and then path could not be replaced either. False when nothing was kept.
+bool KeepAside(const std::string& path, const std::string& kept, std::string* reason);
+
+// Removes the file at path, on Windows a read-only one as well. False when a
+// file is still there (a missing file is removed already: true).
+bool RemoveFile(const std::string& path, std::string* reason);
+
+// The program's arguments as UTF-8: on Windows taken from the wide command
+// line (argv there is in the ANSI code page and loses other characters);
+// elsewhere argv as given.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Utf8Arguments as an argc/argv pair for parsers that take one; argv() stays
+// valid as long as the object.
+class Utf8Argv {
+ public:
+  Utf8Argv(int argc, char** argv) : m_arguments(Utf8Arguments(argc, argv)) {
+    for (std::string& argument : m_arguments) m_pointers.push_back(&argument[0]);
+    m_pointers.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(m_arguments.size()); }
+  char** argv() { return m_pointers.data(); }
+
+ private:
+  std::vector<std::string> m_arguments;
+  std::vector<char*> m_pointers;
+};
+
+// Makes UTF-8 text written to standard output and error show as such on a
+// Windows console; nothing elsewhere. Call once at program start.
+void UseUtf8Console();
+
+#endif  // SPLICER_IO_FILE_ENV_H

@@ -1,0 +1,58 @@
+// The file environment on POSIX systems: paths are bytes, taken as given.
+#include "io/file_env.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "io/path.h"
+
+namespace {
+
+// The text of errno; std::generic_category is safe on every thread.
+bool Failed(std::string* reason) {
+  if (reason != nullptr) *reason = std::generic_category().message(errno);
+  return false;
+}
+
+}  // namespace
+
+std::filesystem::path FsPath(const std::string& path) { return std::filesystem::path(NativePath(path)); }
+
+std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }
+
+std::FILE* OpenFile(const std::string& path, const char* mode, std::string* reason) {
+  std::FILE* stream = std::fopen(NativePath(path).c_str(), mode);
+  if (stream == nullptr) Failed(reason);
+  return stream;
+}
+
+std::string ReadProblem(const std::string& path) {
+  // A FIFO would block the open; folders and devices are named by the
+  // readers themselves.
+  if (!NotARegularFile(path).empty()) return "";
+  std::string reason;
+  std::FILE* stream = OpenFile(path, "rb", &reason);
+  if (stream != nullptr) {
+    std::fclose(stream);  // read only: nothing to lose
+    return "";
+  }
+  return errno == ENOENT ? "" : reason;
+}
+
+bool RenameOnto(const std::string& from, const std::string& to, std::string* reason) {
+  return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 || Failed(reason);
+}
+
+bool KeepAside(const std::string& path, const std::string& kept, std::string* reason) {
+  return ::link(NativePath(path).c_str(), NativePath(kept).c_str()) == 0 || Failed(reason);
+}
+
+bool RemoveFile(const std::string& path, std::string* reason) {
+  return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT || Failed(reason);
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void UseUtf8Console() {}

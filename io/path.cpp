@@ -1,0 +1,102 @@
+#include "io/path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "io/file_env.h"
+
+namespace fs = std::filesystem;
+
+size_t FileNameOffset(const std::string& path) {
+  size_t pos = path.find_last_of("\\/");
+  return pos == std::string::npos ? 0 : pos + 1;
+}
+
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+#endif
+}
+
+std::string NotARegularFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(FsPath(path), ec);
+  if (ec || !fs::exists(status) || fs::is_regular_file(status)) return "";
+  return fs::is_directory(status) ? "is a folder" : "is not a regular file";
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string FindFileIgnoringCase(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(FsPath(path), ec)) return path;
+  const size_t nameAt = FileNameOffset(path);
+  const std::string name = path.substr(nameAt);
+  if (name.empty()) return path;
+  const std::string folder = path.substr(0, nameAt);
+  const fs::path dir = folder.empty() ? fs::path(".") : FsPath(folder);
+  std::vector<std::string> matches;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = Utf8Path(it->path().filename());
+    if (EqualsIgnoringCase(entry, name)) matches.push_back(entry);
+  }
+  if (matches.empty()) return path;
+  std::sort(matches.begin(), matches.end());
+  return folder + matches.front();
+}
+
+namespace {
+
+// Absolute (against the current folder), lexically normal and "/"-separated,
+// without touching the disk: the form in which two spellings of one path
+// become the same text.
+std::string PathKey(const std::string& path) {
+  std::string slashed = path;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::error_code ec;
+  fs::path p = FsPath(slashed);
+  fs::path absolute = fs::absolute(p, ec);
+  if (!ec) p = absolute;
+  std::string key = Utf8Path(p.lexically_normal());
+  std::replace(key.begin(), key.end(), '\\', '/');
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+// Absolute and lexically normal, resolving what exists of the path.
+std::string Normalised(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(FsPath(path), ec), ec);
+  if (ec) return PathKey(path);
+  return Utf8Path(p.lexically_normal());
+}
+
+}  // namespace
+
+bool IsSamePath(const std::string& a, const std::string& b) { return EqualsIgnoringCase(PathKey(a), PathKey(b)); }
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const fs::path na = FsPath(a), nb = FsPath(b);
+  if (fs::exists(na, ec) && fs::exists(nb, ec)) {
+    bool same = fs::equivalent(na, nb, ec);
+    if (!ec) return same;
+  }
+  return EqualsIgnoringCase(Normalised(a), Normalised(b));
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }

@@ -1,0 +1,149 @@
+#include "io/text_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/file_env.h"
+
+TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
+
+TextWriter::~TextWriter() {
+  if (m_pFile != nullptr || m_pSink != nullptr) Close();
+}
+
+bool TextWriter::Open(const std::string& path) {
+  errno = 0;
+  std::FILE* stream = OpenFile(path, "wb");
+  const int error = errno;
+  if (stream != nullptr) return Adopt(stream);
+  if (m_pFile != nullptr || m_pSink != nullptr) Close();
+  m_bFailed = true;
+  m_nError = error;
+  return false;
+}
+
+bool TextWriter::Adopt(std::FILE* stream) {
+  if (stream == nullptr) return false;
+  if (m_pFile != nullptr || m_pSink != nullptr) Close();
+  m_nUsed = 0;
+  m_last = kNone;
+  m_bFailed = false;
+  m_nError = 0;
+  m_strEncodingError.clear();
+  m_pFile = stream;
+  // Everything goes through m_buffer; the stream needs none of its own.
+  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+  return true;
+}
+
+void TextWriter::Fail(int error) {
+  if (!m_bFailed) m_nError = error;
+  m_bFailed = true;
+}
+
+bool TextWriter::Adopt(std::FILE* stream, const codec::StreamForm& form, const std::string& name) {
+  if (!Adopt(stream)) return false;
+  if (form == codec::StreamForm()) return true;
+  m_pSink = codec::StackSink(std::make_unique<codec::FileSink>(stream, name), form);
+  m_pFile = nullptr;  // the sink owns the stream now
+  m_strEncodingError.clear();
+  if (m_pSink->Failed()) {
+    m_strEncodingError = m_pSink->Error();
+    Fail(0);
+  }
+  return !m_bFailed;
+}
+
+bool TextWriter::Close() {
+  if (m_pSink != nullptr) {
+    Flush();
+    if (!m_bFailed && !m_pSink->Finish()) {
+      m_strEncodingError = m_pSink->Error();
+      Fail(0);
+    }
+    m_pSink.reset();
+    return !m_bFailed;
+  }
+  if (m_pFile == nullptr) return false;
+  Flush();
+  errno = 0;
+  if (std::fflush(m_pFile) != 0) Fail(errno);
+  errno = 0;
+  if (std::fclose(m_pFile) != 0) Fail(errno);
+  m_pFile = nullptr;
+  return !m_bFailed;
+}
+
+void TextWriter::Flush() {
+  if (m_nUsed == 0 || m_bFailed) return;
+  if (m_pSink != nullptr) {
+    if (!m_pSink->Write(m_buffer.data(), m_nUsed)) {
+      m_strEncodingError = m_pSink->Error();
+      Fail(0);
+    }
+    m_nUsed = 0;
+    return;
+  }
+  if (m_pFile == nullptr) return;
+  errno = 0;
+  if (std::fwrite(m_buffer.data(), 1, m_nUsed, m_pFile) != m_nUsed) Fail(errno);
+  m_nUsed = 0;
+}
+
+void TextWriter::Write(const char* data, size_t size) {
+  if (m_pFile == nullptr && m_pSink == nullptr) Fail(0);
+  if (m_bFailed || size == 0) return;
+  if (size > m_buffer.size() - m_nUsed) {
+    Flush();
+    if (m_bFailed) return;
+    if (size >= m_buffer.size() / 2 && m_pSink != nullptr) {
+      if (!m_pSink->Write(data, size)) {
+        m_strEncodingError = m_pSink->Error();
+        Fail(0);
+      }
+      return;
+    }
+    if (size >= m_buffer.size() / 2) {
+      // Large runs go to the file directly rather than through the buffer.
+      errno = 0;
+      if (std::fwrite(data, 1, size, m_pFile) != size) Fail(errno);
+      return;
+    }
+  }
+  std::memcpy(m_buffer.data() + m_nUsed, data, size);
+  m_nUsed += size;
+}
+
+void TextWriter::WriteLine(const char* text, size_t size) {
+  Write(text, size);
+  Write("\r\n", 2);
+}
+
+void TextWriter::CopyConvertingLineEnds(const char* data, size_t size) {
+  if (size == 0) return;
+  const char* end = data + size;
+  const char* run = data;  // start of the bytes not yet written
+  const char* p = data;
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) break;
+    const bool afterCr = (lf > data) ? lf[-1] == '\r' : m_last == '\r';
+    if (!afterCr) {
+      Write(run, static_cast<size_t>(lf - run));
+      Write("\r\n", 2);
+      run = lf + 1;
+    }
+    p = lf + 1;
+  }
+  Write(run, static_cast<size_t>(end - run));
+  m_last = static_cast<unsigned char>(end[-1]);
+}
+
+void TextWriter::EndCopy() {
+  if (m_last == '\r') {
+    Write("\n", 1);
+  } else if (m_last != kNone && m_last != '\n') {
+    Write("\r\n", 2);
+  }
+  m_last = kNone;
+}

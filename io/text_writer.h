@@ -1,0 +1,80 @@
+// TextWriter: writes an output text file through one large buffer, every
+// line ended with CR LF.
+//
+// Failures are sticky: after a failed write every later call does nothing
+// and Failed() stays true; Close() reports the outcome of the whole file.
+#ifndef SPLICER_IO_TEXT_WRITER_H
+#define SPLICER_IO_TEXT_WRITER_H
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/codec/open_stream.h"
+
+class TextWriter {
+ public:
+  static constexpr size_t kDefaultBuffer = size_t{1} << 20;
+
+  explicit TextWriter(size_t bufferSize = kDefaultBuffer);
+  // Closes an open file (its outcome is then lost: call Close() to know it).
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates path ("\" or "/" separators), or empties it if it exists. False
+  // when it cannot be created. Closes a file open before (its outcome lost).
+  bool Open(const std::string& path);
+  // Takes stream, open for writing, as the output (closed by Close or the
+  // destructor). False, with nothing taken, when stream is null. Closes a
+  // file open before (its outcome lost).
+  bool Adopt(std::FILE* stream);
+  // The same, the text written compressed and/or in compact RINEX as form
+  // says (the bytes go through codec sinks; Close finishes them). name
+  // stands for the file in messages.
+  bool Adopt(std::FILE* stream, const codec::StreamForm& form, const std::string& name);
+  // Flushes and closes. True when every byte since Open reached the system
+  // and the close succeeded; false (also) when no file was open.
+  bool Close();
+  bool Failed() const { return m_bFailed; }
+  // The system's error number (errno) of the first failure since Open, 0
+  // when none failed or the system gave none.
+  int Error() const { return m_nError; }
+  // What an encoding sink said when it failed ("" otherwise).
+  const std::string& EncodingError() const { return m_strEncodingError; }
+
+  // Bytes as they are.
+  void Write(const char* data, size_t size);
+  // text (no line end in it) followed by CR LF.
+  void WriteLine(const char* text, size_t size);
+  void WriteLine(const std::string& text) { WriteLine(text.data(), text.size()); }
+
+  // Copies text read from one input, changing only its line ends: an LF that
+  // does not follow a CR becomes CR LF; every other byte (NUL bytes, a CR that
+  // is not before an LF) is copied unchanged. The input may arrive in any
+  // number of calls, split anywhere. Call BeginCopy() before an input's first
+  // bytes and EndCopy() after its last: EndCopy ends an unterminated last line
+  // with CR LF (a CR as the input's last byte is completed with LF).
+  void BeginCopy() { m_last = kNone; }
+  void CopyConvertingLineEnds(const char* data, size_t size);
+  void EndCopy();
+
+ private:
+  static constexpr int kNone = -1;
+  void Flush();
+  // Marks the writer failed, keeping the first failure's errno.
+  void Fail(int error);
+
+  std::FILE* m_pFile = nullptr;
+  std::vector<char> m_buffer;
+  size_t m_nUsed = 0;
+  bool m_bFailed = false;
+  int m_nError = 0;
+  std::unique_ptr<codec::ByteSink> m_pSink;  // the encoders, when the form asks for them
+  std::string m_strEncodingError;
+  int m_last = kNone;  // last byte copied by CopyConvertingLineEnds, or kNone
+};
+
+#endif  // SPLICER_IO_TEXT_WRITER_H

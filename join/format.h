@@ -1,0 +1,64 @@
+// JoinFormat: what one family of files adds to the join's outline (see
+// RunJoin): which files it reads and writes, how it reads its inputs, its
+// set-up checks between neighbours, and how it writes. Everything else (the
+// clash and readability checks, the order, the time checks, staging, the
+// last cancel point, the commit, the summary) is the outline's.
+#ifndef SPLICER_JOIN_FORMAT_H
+#define SPLICER_JOIN_FORMAT_H
+
+#include <string>
+#include <vector>
+
+#include "join/neighbours.h"
+#include "join/plan.h"
+#include "join/request.h"
+#include "join/status.h"
+
+class JoinOutputs;
+class JoinProgress;
+
+// Things the user should know although the join went on, in the order found.
+using Notices = std::vector<std::string>;
+
+class JoinFormat {
+ public:
+  virtual ~JoinFormat() = default;
+
+  // Adds to plan every file a join of request reads beside its inputs (with
+  // their roles) and every file it writes, the main output first. Reads
+  // nothing but the folders' listings (companions are found whatever the
+  // letter case of their names).
+  virtual void PlanFiles(const JoinRequest& request, JoinPlan* plan) const = 0;
+
+  // Reads the inputs of request. On success *spans holds one span per input
+  // taken into the join, and the format keeps what it read of each under the
+  // same index; inputs passed over give notices. A failure (an input that
+  // cannot be read, nothing left to join) is the status.
+  virtual Status ReadInputs(const JoinRequest& request, std::vector<InputSpan>* spans, Notices* notices) = 0;
+
+  // The set-up checks of the input at later following the one at earlier
+  // (indices of the spans), after their time checks passed: Ok, or the
+  // refusal with a detail naming both files.
+  virtual Status CheckSetup(size_t earlier, size_t later) const = 0;
+
+  // Text added to the detail of any refusal between neighbours ("" for
+  // none): what the format could not read of its inputs.
+  virtual std::string RefusalNote() const { return std::string(); }
+
+  // Called once the inputs are checked, with their indices in join order:
+  // the notices about the ordered inputs, and the outputs to write (the main
+  // output first).
+  virtual std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
+                                           Notices* notices) = 0;
+
+  // Writes every output of Prepare into outputs (created, in the same order)
+  // and closes them; progress counts the input bytes read. Ok, or the
+  // failure (a cancel request seen by progress included: see
+  // CancelledStatus).
+  virtual Status Write(JoinOutputs& outputs, JoinProgress& progress, Notices* notices) = 0;
+};
+
+// The status of a join stopped by a cancel request.
+Status CancelledStatus();
+
+#endif  // SPLICER_JOIN_FORMAT_H

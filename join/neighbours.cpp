@@ -1,0 +1,26 @@
+#include "join/neighbours.h"
+
+#include <algorithm>
+
+#include "io/path.h"
+
+std::vector<size_t> OrderSpans(const std::vector<InputSpan>& spans) {
+  std::vector<size_t> order(spans.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
+    return spans[a].last < spans[b].last;
+  });
+  return order;
+}
+
+Status CheckTimes(const InputSpan& a, const InputSpan& b, int maxGap) {
+  const std::string times = FileNameOf(a.path) + " ends " + FormatCalendarTime(a.last) + ", " + FileNameOf(b.path) +
+                            " begins " + FormatCalendarTime(b.first);
+  if (a.last > b.first)
+    return Status(JOIN_OVERLAP, times + ": overlap " + FormatSeconds((a.last - b.first).GetTotalSeconds()) + " s");
+  const double gap = (b.first - a.last).GetTotalSeconds();
+  if (gap > static_cast<double>(maxGap))
+    return Status(JOIN_GAP, times + ": gap " + FormatSeconds(gap) + " s, more than " + std::to_string(maxGap) + " s");
+  return Status::Ok();
+}

@@ -1,0 +1,47 @@
+// RunJoin: the outline of every join, whatever its format.
+#ifndef SPLICER_JOIN_RUNNER_H
+#define SPLICER_JOIN_RUNNER_H
+
+#include <string>
+#include <vector>
+
+#include "gps/gps_time.h"
+#include "join/format.h"
+#include "join/observer.h"
+#include "join/request.h"
+#include "join/status.h"
+
+class ProgressSink;
+
+// What a completed join wrote.
+struct JoinSummary {
+  int files = 0;                     // inputs joined
+  GPSTime first;                     // first epoch of the joined output
+  GPSTime last;                      // last epoch of the joined output
+  std::vector<std::string> outputs;  // every file written, main output first
+};
+
+struct JoinOutcome {
+  Status status;
+  Notices notices;
+  JoinSummary summary;  // set when status is ok
+};
+
+// Joins request.inputs into request.output with format, in this order:
+//  1. no input or no output: JOIN_IO_ERROR;
+//  2. the plan (format.PlanFiles) checked (CheckPlan), and every file it
+//     reads that exists checked readable (CheckReadable);
+//  3. the inputs read (format.ReadInputs), put in order (OrderSpans) and
+//     each neighbour pair checked: CheckTimes, then format.CheckSetup; the
+//     first refusal is the outcome;
+//  4. the outputs (format.Prepare) staged (JoinOutputs) and written
+//     (format.Write);
+//  5. the last cancel point; then every output put in place together.
+// A refused, failed or cancelled join leaves no output and leaves files at
+// the output paths as they were. sink gets the fraction of input read and
+// is asked for cancel requests (after the inputs are read, after every block
+// written, before the commit). observer (may be null) sees each phase.
+JoinOutcome RunJoin(const JoinRequest& request, JoinFormat& format, ProgressSink& sink,
+                    JoinObserver* observer = nullptr);
+
+#endif  // SPLICER_JOIN_RUNNER_H

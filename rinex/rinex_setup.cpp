@@ -1,0 +1,143 @@
+#include "rinex/rinex_setup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "gps/gps_obs_type.h"
+#include "io/path.h"
+#include "rinex/rinex_obs_file.h"
+
+namespace {
+
+std::string TrimRight(const std::string& text) {
+  const size_t last = text.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+// Two texts for a message: without trailing blanks, unless that hides the
+// difference.
+void Quote(const std::string& a, const std::string& b, std::string& qa, std::string& qb) {
+  const bool trim = TrimRight(a) != TrimRight(b);
+  qa = "\"" + (trim ? TrimRight(a) : a) + "\"";
+  qb = "\"" + (trim ? TrimRight(b) : b) + "\"";
+}
+
+std::string TypeList(const RinexObsHeader& header) {
+  std::string text;
+  for (const std::string& type : header.m_obsTypes) text += (text.empty() ? "" : " ") + type;
+  return text.empty() ? "none" : text;
+}
+
+std::string CapabilityName(int code) {
+  return IsValidCapability(code) ? g_capabilityNames[code] : std::to_string(code);
+}
+
+bool SameTypes(const RinexObsHeader& a, const RinexObsHeader& b) {
+  if (a.m_obsTypes.size() != b.m_obsTypes.size()) return false;
+  for (size_t i = 0; i < a.m_obsTypes.size(); ++i) {
+    if (!EqualsIgnoringCase(a.m_obsTypes[i], b.m_obsTypes[i])) return false;
+  }
+  return true;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
+// The RINEX 3 and 4 header items that change the meaning of the values;
+// false with detail naming the first that differs.
+bool SameRinex3Setup(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
+                     const std::string& nb, std::string& detail) {
+  std::map<char, bool> systems;
+  for (const auto& entry : ha.m_systemTypes) systems[entry.first] = true;
+  for (const auto& entry : hb.m_systemTypes) systems[entry.first] = true;
+  for (const auto& entry : systems) {
+    const char system = entry.first;
+    const auto ia = ha.m_systemTypes.find(system), ib = hb.m_systemTypes.find(system);
+    const std::string ta = ia == ha.m_systemTypes.end() ? "none" : Joined(ia->second, " ");
+    const std::string tb = ib == hb.m_systemTypes.end() ? "none" : Joined(ib->second, " ");
+    if (ta != tb) {
+      detail = na + " has " + std::string(1, system) + " observation types " + ta + ", " + nb + " has " + tb;
+      return false;
+    }
+  }
+  struct Item {
+    const char* what;
+    std::string va, vb;
+  };
+  const Item items[] = {
+      {"SYS / PHASE SHIFT", Joined(ha.m_phaseShifts, "; "), Joined(hb.m_phaseShifts, "; ")},
+      {"SYS / SCALE FACTOR", Joined(ha.m_scaleFactors, "; "), Joined(hb.m_scaleFactors, "; ")},
+      {"SIGNAL STRENGTH UNIT", ha.m_strSignalStrengthUnit, hb.m_strSignalStrengthUnit},
+      {"RCV CLOCK OFFS APPL", ha.m_strClockOffsetsApplied, hb.m_strClockOffsetsApplied},
+  };
+  for (const Item& item : items) {
+    if (item.va != item.vb) {
+      detail = na + " has " + item.what + " \"" + item.va + "\", " + nb + " has \"" + item.vb + "\"";
+      return false;
+    }
+  }
+  for (const auto& [slot, frequency] : ha.m_glonassSlots) {
+    const auto other = hb.m_glonassSlots.find(slot);
+    if (other != hb.m_glonassSlots.end() && other->second != frequency) {
+      char satellite[8];
+      std::snprintf(satellite, sizeof(satellite), "R%02d", slot % 100);
+      detail = na + " gives GLONASS " + satellite + " frequency number " + std::to_string(frequency) + ", " + nb +
+               " gives " + std::to_string(other->second);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Status CheckRinexSetup(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
+                       const std::string& nb) {
+  std::string detail;
+  std::string qa, qb;
+  if (ha.m_strReceiverType != hb.m_strReceiverType) {
+    Quote(ha.m_strReceiverType, hb.m_strReceiverType, qa, qb);
+    detail = na + " has receiver type " + qa + ", " + nb + " has " + qb;
+    return Status(JOIN_RECEIVER_TYPE, detail);
+  }
+  if (ha.m_nVersion != hb.m_nVersion) {
+    detail = na + " is RINEX " + FormatVersion(ha.m_fVersion) + ", " + nb + " is RINEX " +
+             FormatVersion(hb.m_fVersion) + ": versions " + std::to_string(ha.m_nVersion) + " and " +
+             std::to_string(hb.m_nVersion) + " cannot be joined";
+    return Status(JOIN_CAPABILITIES, detail);
+  }
+  if (ha.m_nVersion >= 3) {
+    if (!SameRinex3Setup(ha, na, hb, nb, detail)) return Status(JOIN_CAPABILITIES, detail);
+  } else if (ha.m_nCapability != hb.m_nCapability) {
+    detail = na + " has capability " + CapabilityName(ha.m_nCapability) + " (types " + TypeList(ha) +
+             "), " + nb + " has " + CapabilityName(hb.m_nCapability) + " (types " + TypeList(hb) + ")";
+    return Status(JOIN_CAPABILITIES, detail);
+  }
+  if (ha.m_nVersion < 3 && !SameTypes(ha, hb)) {
+    detail = na + " has observation types " + TypeList(ha) + ", " + nb + " has " + TypeList(hb);
+    return Status(JOIN_CAPABILITIES, detail);
+  }
+  if (ha.m_strReceiverVersion != hb.m_strReceiverVersion) {
+    Quote(ha.m_strReceiverVersion, hb.m_strReceiverVersion, qa, qb);
+    detail = na + " has receiver version " + qa + ", " + nb + " has " + qb;
+    return Status(JOIN_CHAN_VERSION, detail);
+  }
+  return Status::Ok();
+}
+
+std::string MarkerNotice(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
+                         const std::string& nb) {
+  const std::string nameA = TrimRight(ha.m_strMarkerName), nameB = TrimRight(hb.m_strMarkerName);
+  const std::string numberA = TrimRight(ha.m_strMarkerNumber), numberB = TrimRight(hb.m_strMarkerNumber);
+  const bool numbersDiffer = !numberA.empty() && !numberB.empty() && numberA != numberB;
+  if (nameA == nameB && !numbersDiffer) return std::string();
+  const auto marker = [&](const std::string& name, const std::string& number) {
+    return "\"" + name + "\"" + (numbersDiffer ? " (number \"" + number + "\")" : std::string());
+  };
+  return na + " and " + nb + " name different markers, " + marker(nameA, numberA) + " and " +
+         marker(nameB, numberB) + ": they are joined under the first one's header";
+}

@@ -1,0 +1,165 @@
+// OpenSource and OpenSink: every compression with and without compact
+// RINEX, found from the content whatever the name; progress in file bytes;
+// cut-off files of every form fail with the offset where reading stopped.
+#include "io/codec/bzip2_stream.h"
+#include "io/codec/open_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/codec_test_data.h"
+#include "support/test_files.h"
+
+namespace {
+
+using codec::Compression;
+using codec::StreamForm;
+
+// A small RINEX 3 observation file (three epochs, two satellites).
+std::string SmallRinex3(int epochs) {
+  std::string text =
+      "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+      "G    3 C1C L1C S1C                                          SYS / # / OBS TYPES\n"
+      "E    2 C1C L1C                                              SYS / # / OBS TYPES\n"
+      "                                                            END OF HEADER\n";
+  for (int e = 0; e < epochs; ++e) {
+    char line[128];
+    std::snprintf(line, sizeof line, "> 2024 05 06 %02d %02d %02d.0000000  0  2\n", e / 3600, e / 60 % 60, e % 60);
+    text += line;
+    std::snprintf(line, sizeof line, "G05  %12.3f   %13.3f 7        41.%03d\n", 21000000.0 + 100.5 * e, 110000000.0 + 500.25 * e,
+                  e % 1000);
+    text += line;
+    std::snprintf(line, sizeof line, "E11  %12.3f   %13.3f 6\n", 24000000.0 - 80.125 * e, 126000000.0 - 420.5 * e);
+    text += line;
+  }
+  return text;
+}
+
+std::vector<StreamForm> AllForms() {
+  std::vector<StreamForm> forms;
+  for (Compression c : {Compression::kNone, Compression::kGzip, Compression::kCompress, Compression::kBzip2}) {
+    if (c == Compression::kBzip2 && !codec::Bzip2Available()) continue;
+    for (int crx : {0, 3}) {
+      StreamForm form;
+      form.compression = c;
+      form.crxVersion = crx;
+      forms.push_back(form);
+    }
+  }
+  return forms;
+}
+
+std::string FormName(const StreamForm& form) {
+  return std::string(form.crxVersion != 0 ? "crx" : "rnx") + codec::CompressionSuffix(form.compression);
+}
+
+bool WriteFile(const std::string& path, const StreamForm& form, const std::string& text) {
+  auto sink = codec::OpenSink(path, form);
+  return sink->Write(text.data(), text.size()) && sink->Finish();
+}
+
+TEST(OpenStreamTest, EveryFormIsFoundFromTheContentAndReadBack) {
+  testing_support::TempDir dir;
+  const std::string text = SmallRinex3(2000);
+  for (const StreamForm& form : AllForms()) {
+    // The name says nothing: the content decides.
+    const std::string path = dir.File("observations_" + FormName(form) + ".dat");
+    ASSERT_TRUE(WriteFile(path, form, text)) << FormName(form);
+    StreamForm found;
+    auto source = codec::OpenSource(path, &found);
+    EXPECT_TRUE(found == form) << FormName(form) << ": found compression " << static_cast<int>(found.compression)
+                               << ", compact " << found.crxVersion;
+    const int64_t size = static_cast<int64_t>(testing_support::ReadFile(path).size());
+    EXPECT_EQ(source->Size(), size) << FormName(form);
+    // Progress: the file offset only grows and ends at the file's size.
+    std::string back;
+    uint64_t last = 0;
+    bool monotonic = true;
+    char buf[4096];
+    for (size_t got; (got = source->Read(buf, sizeof buf)) > 0;) {
+      back.append(buf, got);
+      monotonic = monotonic && source->Offset() >= last;
+      last = source->Offset();
+    }
+    EXPECT_FALSE(source->Failed()) << FormName(form) << ": " << source->Error();
+    EXPECT_EQ(back, text) << FormName(form);
+    EXPECT_TRUE(monotonic) << FormName(form);
+    EXPECT_EQ(source->Offset(), static_cast<uint64_t>(size)) << FormName(form);
+    EXPECT_EQ(source->CanSeek(), form == StreamForm()) << FormName(form) << ": only plain files seek";
+  }
+}
+
+TEST(OpenStreamTest, CompactVersionFollowsTheRinexVersion) {
+  testing_support::TempDir dir;
+  const std::string rinex2 =
+      "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n"
+      "     1    C1                                                # / TYPES OF OBSERV\n"
+      "                                                            END OF HEADER\n"
+      " 24  1  1  0  0  0.0000000  0  1G01\n"
+      "  21000000.000\n";
+  StreamForm form;
+  form.compression = Compression::kGzip;
+  form.crxVersion = 3;
+  const std::string path = dir.File("site0010.24d.gz");
+  ASSERT_TRUE(WriteFile(path, form, rinex2));
+  StreamForm found;
+  auto source = codec::OpenSource(path, &found);
+  EXPECT_EQ(found.crxVersion, 1);
+  EXPECT_EQ(codec_test::Drain(*source), rinex2);
+}
+
+TEST(OpenStreamTest, CutOffFilesOfEveryFormFailWithTheOffset) {
+  testing_support::TempDir dir;
+  const std::string text = SmallRinex3(3000);
+  for (const StreamForm& form : AllForms()) {
+    if (form == StreamForm()) continue;  // a plain file cut at a line end is a shorter file
+    const std::string path = dir.File("cut_" + FormName(form));
+    ASSERT_TRUE(WriteFile(path, form, text));
+    const std::string whole = testing_support::ReadFile(path);
+    // .Z has no trailer: a cut is seen only when it leaves part of a code
+    // (the text read is then a true beginning); several cuts are tried.
+    int seen = 0;
+    for (size_t keep = whole.size() / 2; keep < whole.size() / 2 + 6; ++keep) {
+      std::string bytes = whole.substr(0, keep);
+      if (form.compression == Compression::kNone) bytes.resize(bytes.rfind('\n') - 3);  // inside a line
+      testing_support::WriteFile(path, bytes);
+      auto source = codec::OpenSource(path);
+      const std::string back = codec_test::Drain(*source);
+      EXPECT_EQ(back, text.substr(0, back.size())) << FormName(form) << ": the bytes before the cut are right";
+      EXPECT_LT(back.size(), text.size()) << FormName(form);
+      if (!source->Failed()) {
+        EXPECT_EQ(form.compression, Compression::kCompress) << FormName(form) << " cut to " << bytes.size();
+        continue;
+      }
+      ++seen;
+      EXPECT_NE(source->Error().find("at byte "), std::string::npos) << FormName(form) << ": " << source->Error();
+    }
+    EXPECT_GT(seen, 0) << FormName(form);
+  }
+}
+
+TEST(OpenStreamTest, MissingAndUnwritableFilesFail) {
+  testing_support::TempDir dir;
+  StreamForm found;
+  found.crxVersion = 7;
+  auto source = codec::OpenSource(dir.File("missing.crx.gz"), &found);
+  EXPECT_TRUE(source->Failed());
+  EXPECT_TRUE(found == StreamForm());
+  auto sink = codec::OpenSink(dir.File("no/folder/out.crx.gz"), AllForms().back());
+  EXPECT_TRUE(sink->Failed());
+  EXPECT_FALSE(sink->Write("x", 1));
+}
+
+TEST(OpenStreamTest, ShortAndEmptyFilesArePlain) {
+  for (const std::string& bytes : {std::string(), std::string("\x1f"), std::string("BZh"), std::string("hello\n")}) {
+    StreamForm found;
+    auto source = codec::StackSource(std::make_unique<codec::MemorySource>(bytes), &found);
+    EXPECT_TRUE(found == StreamForm()) << bytes.size() << " bytes";
+    EXPECT_EQ(codec_test::Drain(*source), bytes);
+    EXPECT_FALSE(source->Failed());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "io/path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef __unix__
+#include <sys/stat.h>
+#endif
+
+#include "io/file_env.h"
+#include "support/test_files.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::SameName;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+TEST(GPSPathNames, FileNameOffsetAfterEitherSeparator) {
+  struct Case { const char* path; size_t offset; };
+  const Case cases[] = {
+      {"C:\\data\\x.b", 8}, {"a/b", 2}, {"name", 0}, {"dir\\", 4}, {"", 0}, {"a\\b/c", 4}, {"a/b\\c", 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileNameOffset(c.path), c.offset) << c.path;
+}
+
+TEST(GPSPathNames, EqualsIgnoringCase) {
+  EXPECT_TRUE(EqualsIgnoringCase("SITE0910.05O", "site0910.05o"));
+  EXPECT_TRUE(EqualsIgnoringCase("", ""));
+  EXPECT_FALSE(EqualsIgnoringCase("abc", "abcd"));
+  EXPECT_FALSE(EqualsIgnoringCase("abc", "abd"));
+}
+
+#ifndef _WIN32
+TEST(GPSPathNames, NativePathTurnsBackslashesIntoSlashes) {
+  EXPECT_EQ(NativePath("C:\\data\\x.b"), "C:/data/x.b");
+  EXPECT_EQ(NativePath("/tmp/x.b"), "/tmp/x.b");
+  EXPECT_EQ(NativePath(""), "");
+}
+#endif
+
+TEST(GPSPathFind, ExactNameLooseCaseOrUnchanged) {
+  TempDir dir;
+  WriteFile(dir.File("Site.B"), "b");
+  WriteFile(dir.File("exact.e"), "e");
+  const std::string folder = dir.Path() + "/";
+  EXPECT_EQ(FindFileIgnoringCase(folder + "exact.e"), folder + "exact.e");
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(folder + "site.b"), folder + "Site.B"));
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(folder + "SITE.B"), folder + "Site.B"));
+  EXPECT_EQ(FindFileIgnoringCase(folder + "none.b"), folder + "none.b");
+  EXPECT_EQ(FindFileIgnoringCase(folder), folder);
+}
+
+TEST(GPSPathFind, SeveralMatchesGiveTheFirstInNameOrder) {
+  TempDir dir;
+  WriteFile(dir.File("a.TXT"), "2");
+  WriteFile(dir.File("A.txt"), "1");
+  const std::string folder = dir.Path() + "/";
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(folder + "a.txt"), folder + "A.txt"));
+}
+
+TEST(GPSPathFind, BackslashFolderIsKeptAsWritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  WriteFile(dir.File("sub/Nav.05N"), "n");
+  const std::string windowsStyle = dir.Path() + "\\sub\\";
+  EXPECT_TRUE(SameName(FindFileIgnoringCase(windowsStyle + "nav.05n"), windowsStyle + "Nav.05N"));
+}
+
+TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
+  TempDir dir;
+  WriteFile(dir.File("a.b"), "a");
+  WriteFile(dir.File("b.b"), "b");
+  EXPECT_TRUE(IsSameFile(dir.File("a.b"), dir.Path() + "/./a.b"));
+  EXPECT_TRUE(IsSameFile(dir.File("a.b"), dir.Path() + "\\a.b"));
+  EXPECT_FALSE(IsSameFile(dir.File("a.b"), dir.File("b.b")));
+  // Names of files that do not exist compare normalised and ignoring case.
+  EXPECT_TRUE(IsSameFile(dir.File("new.b"), dir.Path() + "/x/../NEW.B"));
+  EXPECT_FALSE(IsSameFile(dir.File("new.b"), dir.File("new2.b")));
+}
+
+TEST(GPSPathSame, OnePathWrittenTwoWaysIsFoundFromTheTextAlone) {
+  // Nothing of these exists: the decision needs no disk.
+  const std::string here = Utf8Path(std::filesystem::current_path());
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"a/b.05o", "a\\b.05o", true},
+      {"a/b.05o", "./a/x/../B.05O", true},
+      {"a//b.05o", "a/./b.05o", true},
+      {"a/b.05o", here + "/a/b.05o", true},
+      {"a/b.05o", here + "\\a\\B.05o", true},
+      {"a/b.05o", "a/b.05o0", false},
+      {"a/b.05o", "b/b.05o", false},
+      {"a/b.05o", "a/../b.05o", false},
+      {"Αθήνα/東京/x.05o", "Αθήνα\\東京\\X.05O", true},
+      {"Zürich/x.05o", "Zurich/x.05o", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSamePath(c.a, c.b), c.same) << c.a << " | " << c.b;
+}
+
+TEST(GPSPathKind, OnlyRegularFilesAndMissingPathsCanBeDataFiles) {
+  TempDir dir;
+  WriteFile(dir.File("file"), "x");
+  std::filesystem::create_directory(dir.File("folder"));
+  struct Case {
+    std::string path;
+    const char* kind;
+  };
+  std::vector<Case> cases = {
+      {dir.File("file"), ""},
+      {dir.File("missing"), ""},
+      {dir.Path() + "\\file", ""},
+      {dir.File("folder"), "is a folder"},
+  };
+#ifdef __unix__
+  std::filesystem::create_symlink(dir.File("file"), dir.File("link-to-file"));
+  std::filesystem::create_symlink(dir.File("folder"), dir.File("link-to-folder"));
+  cases.push_back({dir.File("link-to-file"), ""});
+  cases.push_back({dir.File("link-to-folder"), "is a folder"});
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  cases.push_back({dir.File("fifo"), "is not a regular file"});
+  cases.push_back({"/dev/null", "is not a regular file"});
+#endif
+  for (const Case& c : cases) EXPECT_EQ(NotARegularFile(c.path), c.kind) << c.path;
+}
+
+}  // namespace
