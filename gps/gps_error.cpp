@@ -31,11 +31,10 @@ GPSError::GPSError(const char* tag) {
   }
 }
 
-void GPSError::Report(int severity, const char* message) {
+void GPSError::Report(int /*severity*/, const char* message) {
+  // A fatal report no longer ends the process: the caller returns its
+  // failure value, which the join turns into its status.
   g_strLastError = GPSString(message);
-  if (severity != SEVERITY_FATAL) return;
-  Print(severity, message);
-  std::exit(1);
 }
 
 void GPSError::Print(int severity, const char* message) {

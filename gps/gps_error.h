@@ -3,9 +3,8 @@
 // Library classes never throw. A failing operation reports through GPSError
 // with a severity and a message from its class's fixed table (entry 0 is the
 // class tag), then returns its own failure value. Warning and debug reports
-// only replace g_strLastError; a fatal report prints three lines to standard
-// output and ends the process with exit code 1. This file is the one place
-// where the library may end the process.
+// replace g_strLastError, fatal reports too: the library never ends the
+// process, and the caller of a failed operation returns its failure value.
 #ifndef SPLICER_GPS_GPS_ERROR_H
 #define SPLICER_GPS_GPS_ERROR_H
 
@@ -26,8 +25,8 @@ class GPSError {
   // A tag of 80 characters or more becomes "Error in Error".
   explicit GPSError(const char* tag);
 
-  // Records message in g_strLastError (an empty message makes it null).
-  // With SEVERITY_FATAL prints the report and ends the process with status 1.
+  // Records message in g_strLastError (an empty message makes it null),
+  // whatever the severity; prints nothing.
   void Report(int severity, const char* message);
 
   // Writes an empty line, the severity's prefix ("WARNING - ", "DEBUG - ",

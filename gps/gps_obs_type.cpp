@@ -70,7 +70,7 @@ void GPSObsType::Error(int severity, int index) const {
 void GPSObsType::SetCapability(int code) {
   Clear();
   if (!IsValidCapability(code)) {
-    Error(SEVERITY_FATAL, kInvalidCapability);  // does not return
+    Error(SEVERITY_FATAL, kInvalidCapability);  // the set stays empty
     return;
   }
   for (const int* index = kCapabilityIndices[code]; *index >= 0; ++index) AddObs(*index);
@@ -110,7 +110,7 @@ int GPSObsType::GetNumObs() const { return m_set.GetCount(); }
 
 int GPSObsType::GetObsIndex(int position) const {
   if (position < 0 || position >= GetNumObs()) {
-    Error(SEVERITY_FATAL, kInvalidObsIndex);  // does not return
+    Error(SEVERITY_FATAL, kInvalidObsIndex);
     return OBS_TYPE_COUNT;
   }
   int held = 0;

@@ -86,7 +86,7 @@ TEST(GPSErrorDeathTest, PrintWritesEmptyLinePrefixedTagAndMessage) {
   }
 }
 
-TEST(GPSErrorDeathTest, FatalReportPrintsThreeLinesAndExitsWithOne) {
+TEST(GPSErrorDeathTest, FatalReportIsRecordedAndReturnsWithoutPrinting) {
   const TempDir dir = TempDir::ForDeathTest("fatal");
   const std::string path = dir.File("fatal.txt");
   EXPECT_EXIT(
@@ -94,10 +94,11 @@ TEST(GPSErrorDeathTest, FatalReportPrintsThreeLinesAndExitsWithOne) {
         std::fflush(stdout);
         if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::exit(3);
         GPSError("CLASS GPSObsType").Report(SEVERITY_FATAL, "Invalid Capability");
-        std::exit(4);  // not reached
+        std::fflush(stdout);
+        std::exit(std::string(g_strLastError.GetText()) == "Invalid Capability" ? 4 : 5);
       },
-      ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(ReadTextFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Capability\n");
+      ::testing::ExitedWithCode(4), "");
+  EXPECT_EQ(ReadTextFile(path), "");
 }
 
 TEST(GPSErrorTable, ReportsTheNamedEntryOrErrorInError) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/gps_error.h"
 #include "support/test_files.h"
 
 namespace {
@@ -115,34 +116,23 @@ TEST(GPSObsTypeNames, TablesHoldTheirTexts) {
   EXPECT_FALSE(IsValidCapability(-1));
 }
 
-// Runs fn in the death-test child with standard output in path.
-template <typename Fn>
-void RunWithStdoutIn(const std::string& path, Fn fn) {
-  std::fflush(stdout);
-  if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::exit(3);
-  fn();
-  std::exit(4);  // fn should not return
-}
-
-TEST(GPSObsTypeDeathTest, InvalidCapabilityEndsTheProcess) {
+// Invalid arguments are reported (g_strLastError) and answered with the
+// failure value; the process goes on.
+TEST(GPSObsTypeErrors, InvalidCapabilityLeavesNoObservations) {
   for (int code : {8, -1}) {
-    const TempDir dir = TempDir::ForDeathTest(std::to_string(code));
-    const std::string path = dir.File("out.txt");
-    EXPECT_EXIT(RunWithStdoutIn(path, [code] { GPSObsType obs(3); obs.SetCapability(code); }),
-                ::testing::ExitedWithCode(1), "")
-        << "code " << code;
-    EXPECT_EQ(ReadTextFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Capability\n") << "code " << code;
+    g_strLastError = GPSString("");
+    GPSObsType obs(3);
+    obs.SetCapability(code);
+    EXPECT_EQ(obs.GetNumObs(), 0) << "code " << code;
+    EXPECT_STREQ(g_strLastError.GetText(), "Invalid Capability") << "code " << code;
   }
 }
 
-TEST(GPSObsTypeDeathTest, PositionOutOfRangeEndsTheProcess) {
+TEST(GPSObsTypeErrors, PositionOutOfRangeGivesNoObservation) {
   for (int position : {6, -1}) {
-    const TempDir dir = TempDir::ForDeathTest(std::to_string(position));
-    const std::string path = dir.File("out.txt");
-    EXPECT_EXIT(RunWithStdoutIn(path, [position] { GPSObsType(6).GetObsIndex(position); }),
-                ::testing::ExitedWithCode(1), "")
-        << "position " << position;
-    EXPECT_EQ(ReadTextFile(path), "\nFATAL - CLASS GPSObsType\nInvalid Observation Index\n");
+    g_strLastError = GPSString("");
+    EXPECT_EQ(GPSObsType(6).GetObsIndex(position), OBS_TYPE_COUNT) << "position " << position;
+    EXPECT_STREQ(g_strLastError.GetText(), "Invalid Observation Index");
   }
 }
 
