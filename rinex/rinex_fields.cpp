@@ -98,3 +98,8 @@ int ScanIntegersThenReal(const char* text, size_t length, int* ints, int count, 
   if (!ParseReal(p, end, real)) return read;
   return read + 1;
 }
+
+std::string WithoutTrailingBlanks(const std::string& text) {
+  const size_t last = text.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}

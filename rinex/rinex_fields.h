@@ -29,4 +29,7 @@ std::string ColumnsAt(const char* line, size_t length, int column, int width);
 // values not read keep what they held.
 int ScanIntegersThenReal(const char* text, size_t length, int* ints, int count, double& real);
 
+// text without its trailing blanks ("" when it holds only blanks).
+std::string WithoutTrailingBlanks(const std::string& text);
+
 #endif  // SPLICER_RINEX_RINEX_FIELDS_H

@@ -120,11 +120,6 @@ std::string WithoutLeadingBlanks(const std::string& text) {
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string WithoutTrailingBlanks(const std::string& text) {
-  const size_t last = text.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
-
 GPSTime ToGpsTime(const RinexTime& calendar) {
   // An impossible date is not refused here: the neighbour checks of the join
   // compare the times it gives like any other.

@@ -6,21 +6,18 @@
 
 #include "gps/gps_obs_type.h"
 #include "io/path.h"
+#include "rinex/rinex_fields.h"
 #include "rinex/rinex_obs_file.h"
 
 namespace {
 
-std::string TrimRight(const std::string& text) {
-  const size_t last = text.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
 
 // Two texts for a message: without trailing blanks, unless that hides the
 // difference.
 void Quote(const std::string& a, const std::string& b, std::string& qa, std::string& qb) {
-  const bool trim = TrimRight(a) != TrimRight(b);
-  qa = "\"" + (trim ? TrimRight(a) : a) + "\"";
-  qb = "\"" + (trim ? TrimRight(b) : b) + "\"";
+  const bool trim = WithoutTrailingBlanks(a) != WithoutTrailingBlanks(b);
+  qa = "\"" + (trim ? WithoutTrailingBlanks(a) : a) + "\"";
+  qb = "\"" + (trim ? WithoutTrailingBlanks(b) : b) + "\"";
 }
 
 std::string TypeList(const RinexObsHeader& header) {
@@ -131,8 +128,8 @@ Status CheckRinexSetup(const RinexObsHeader& ha, const std::string& na, const Ri
 
 std::string MarkerNotice(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
                          const std::string& nb) {
-  const std::string nameA = TrimRight(ha.m_strMarkerName), nameB = TrimRight(hb.m_strMarkerName);
-  const std::string numberA = TrimRight(ha.m_strMarkerNumber), numberB = TrimRight(hb.m_strMarkerNumber);
+  const std::string nameA = WithoutTrailingBlanks(ha.m_strMarkerName), nameB = WithoutTrailingBlanks(hb.m_strMarkerName);
+  const std::string numberA = WithoutTrailingBlanks(ha.m_strMarkerNumber), numberB = WithoutTrailingBlanks(hb.m_strMarkerNumber);
   const bool numbersDiffer = !numberA.empty() && !numberB.empty() && numberA != numberB;
   if (nameA == nameB && !numbersDiffer) return std::string();
   const auto marker = [&](const std::string& name, const std::string& number) {
