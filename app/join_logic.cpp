@@ -49,7 +49,7 @@ void JoinLogic::OnAddFile() {
   for (const std::string& candidate : candidates) {
     bool listed = false;
     for (int i = 0, count = m_ui.GetListCount(); i < count && !listed; ++i)
-      listed = IsSamePath(m_ui.GetListText(i), candidate);
+      listed = IsSameInput(m_ui.GetListText(i), candidate);
     if (listed) {
       m_ui.ShowMessage(MESSAGE_WARNING, kMsgAlreadyInList, std::string());
       continue;

@@ -94,7 +94,7 @@ int RunJoin(const CliOptions& options) {
   std::vector<std::string> files;
   for (const auto& input : options.inputs) {
     bool seen = false;
-    for (const auto& f : files) seen = seen || IsSamePath(f, input);
+    for (const auto& f : files) seen = seen || IsSameInput(f, input);
     if (seen) {
       std::fprintf(stderr, "%s %s\n", kMsgAlreadyInList, input.c_str());
       continue;

@@ -99,4 +99,13 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return EqualsIgnoringCase(Normalised(a), Normalised(b));
 }
 
+bool IsSameInput(const std::string& a, const std::string& b) {
+  if (IsSamePath(a, b)) return true;
+  std::error_code ec;
+  const fs::path na = FsPath(a), nb = FsPath(b);
+  if (!fs::exists(na, ec) || !fs::exists(nb, ec)) return false;
+  const bool same = fs::equivalent(na, nb, ec);
+  return !ec && same;
+}
+
 std::string FileNameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }

@@ -36,6 +36,12 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // ignored. "a/b.05o", "a\b.05o" and "./A/x/../B.05O" are one path.
 bool IsSamePath(const std::string& a, const std::string& b);
 
+// True when a and b are the same input of a join: one path written two ways
+// (IsSamePath), or one file as the system sees it where both exist (device
+// and inode on POSIX, volume and file index on Windows): a symbolic link, a
+// hard link, a bind mount of a listed file.
+bool IsSameInput(const std::string& a, const std::string& b);
+
 // What keeps path from being opened as a data file, for messages: "is a
 // folder", or "is not a regular file" (a device, a FIFO, a socket: reading
 // one may wait for ever, and replacing one would harm the system). "" for a

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "io/file_env.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
@@ -174,6 +178,19 @@ TEST(CliJoinTest, OneInputWrittenWithEitherSeparatorIsOneFile) {
     EXPECT_NE(r.err.find("File is already in the list. " + again), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("Joined 3 files"), std::string::npos) << r.out;
 }
+
+#ifndef _WIN32
+TEST(CliJoinTest, OneInputReachedThroughALinkIsOneFile) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  const std::string linked = dir.File("link.05o");
+  ASSERT_EQ(symlink(pieces[1].c_str(), linked.c_str()), 0);
+  CliResult r = RunCli(dir, {"-o", dir.File("all.05o"), pieces[0], pieces[1], linked, pieces[2]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("File is already in the list. " + linked), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Joined 3 files"), std::string::npos) << r.out;
+}
+#endif
 
 // text without its "PGM / RUN BY / DATE" line, which carries the minute of
 // the join.

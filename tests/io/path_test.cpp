@@ -84,6 +84,24 @@ TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
   EXPECT_FALSE(IsSameFile(dir.File("new.b"), dir.File("new2.b")));
 }
 
+TEST(GPSPathSame, OneInputHoweverItIsReached) {
+  TempDir dir;
+  WriteFile(dir.File("a.05o"), "a");
+  WriteFile(dir.File("b.05o"), "b");
+  std::error_code ec;
+  std::filesystem::create_hard_link(FsPath(dir.File("a.05o")), FsPath(dir.File("hard.05o")), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(IsSameInput(dir.File("a.05o"), dir.File("hard.05o")));
+  EXPECT_TRUE(IsSameInput(dir.File("a.05o"), dir.Path() + "/x/../A.05O"));  // written two ways
+  EXPECT_FALSE(IsSameInput(dir.File("a.05o"), dir.File("b.05o")));
+  EXPECT_FALSE(IsSameInput(dir.File("a.05o"), dir.File("missing.05o")));
+#ifndef _WIN32
+  std::filesystem::create_symlink(FsPath(dir.File("a.05o")), FsPath(dir.File("link.05o")), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(IsSameInput(dir.File("link.05o"), dir.File("a.05o")));
+#endif
+}
+
 TEST(GPSPathSame, OnePathWrittenTwoWaysIsFoundFromTheTextAlone) {
   // Nothing of these exists: the decision needs no disk.
   const std::string here = Utf8Path(std::filesystem::current_path());
