@@ -73,6 +73,9 @@ constexpr int kTypesPerLine = 9;
 constexpr size_t kLabelColumn = 60;      // the label starts after 60 columns
 constexpr size_t kLabelWidth = 20;
 constexpr size_t kLongestHeaderLine = 4096;  // longer: no header line
+// Far above any real header (a few kilobytes): a file whose header goes on
+// past it is passed over instead of being held in memory.
+constexpr size_t kMostHeaderBytes = size_t{1} << 20;
 
 const LabelEntry* FindLabel(const std::string& label) {
   for (const LabelEntry& entry : kLabels) {
@@ -191,7 +194,21 @@ bool GPSRinexObsFile::ParseTypesLine(const std::string& columns, RinexObsHeader&
   // list its first line began.
   const bool continuation = pending && ColumnsAt(t, n, 1, 6) == "      ";
   if (!continuation) {
-    header.m_nNumObsTypes = IntegerAt(t, n, 1);
+    // The count is an I6 field followed by four blanks: digits running on
+    // past it are no count (and no types either).
+    const std::string count = ColumnsAt(t, n, 1, 10);
+    const size_t first = count.find_first_not_of(' ');
+    const size_t digitsEnd = first == std::string::npos ? first : count.find_first_not_of("0123456789", first);
+    const bool isCount = first < 6 && digitsEnd > first && digitsEnd <= 10 &&
+                         count.find_first_not_of(' ', digitsEnd) == std::string::npos && digitsEnd <= 6;
+    if (!isCount) {
+      if (m_strFieldProblem.empty())
+        m_strFieldProblem = "its # / TYPES OF OBSERV count \"" + WithoutTrailingBlanks(count) + "\" is not a number of 6 columns";
+      header.m_nNumObsTypes = 0;
+      header.m_obsTypes.clear();
+      return false;
+    }
+    header.m_nNumObsTypes = IntegerAt(t, n, 1, 6);
     header.m_obsTypes.clear();
     codesSeen = 0;
   }
@@ -227,7 +244,10 @@ GPSRinexObsFile::ParseEnd GPSRinexObsFile::ParseObsHeader(TextReader& reader, Ri
   Rinex3HeaderState rinex3State;
   unsigned codesSeen = 0;
   bool usable = true;
+  size_t headerBytes = 0;
   for (;;) {
+    headerBytes += line.size() + 1;
+    if (headerBytes > kMostHeaderBytes) return PARSE_TOO_LONG;
     const std::string label = LabelOf(line, columns);
     if (columns.size() < kLabelColumn) return PARSE_HEADER_END;
     const LabelEntry* entry = FindLabel(label);
@@ -381,6 +401,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_bValid = false;
   m_strReason.clear();
   m_strUnknownLabel.clear();
+  m_strFieldProblem.clear();
   m_notices.clear();
 
   TextReader ownReader(size_t{64} << 10);
@@ -406,6 +427,10 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
     m_strReason = "not a RINEX observation file";
   } else if (end == PARSE_NAVIGATION) {
     m_strReason = "a navigation file, not an observation file";
+  } else if (!m_strFieldProblem.empty()) {
+    m_strReason = m_strFieldProblem;
+  } else if (end == PARSE_TOO_LONG) {
+    m_strReason = "no END OF HEADER in its first 1 MiB";
   } else if (header->m_nDataStart == 0 && !m_strUnknownLabel.empty()) {
     m_strReason = "unknown label \"" + m_strUnknownLabel + "\"";
   } else if (header->m_nVersion >= 5) {

@@ -132,18 +132,21 @@ class GPSRinexObsFile : public GPSObsFileReader {
     PARSE_NOT_OBSERVATION,  // no first line, or not an observation file
     PARSE_NAVIGATION,       // a navigation file
     PARSE_HEADER_END,       // END OF HEADER, a blank label, a short line or the end of the file
-    PARSE_NO_USABLE_TYPES   // a complete types list without L1, L2, C1, C2, P1, P2
+    PARSE_NO_USABLE_TYPES,  // a complete types list without L1, L2, C1, C2, P1, P2
+    PARSE_TOO_LONG          // no END OF HEADER within kMostHeaderBytes
   };
 
   ParseEnd ParseObsHeader(TextReader& reader, RinexObsHeader& header);
   // Applies a "# / TYPES OF OBSERV " line (its column line); false when the
-  // list is complete and holds none of the six usable types.
-  static bool ParseTypesLine(const std::string& columns, RinexObsHeader& header, unsigned& codesSeen);
+  // list is complete and holds none of the six usable types, or when its
+  // count is no number of its six columns (m_strFieldProblem then says so).
+  bool ParseTypesLine(const std::string& columns, RinexObsHeader& header, unsigned& codesSeen);
   // Finds the data's first and last epochs and the end of the data to copy.
   void ScanData(TextReader& reader, RinexObsHeader& header);
 
   std::string m_strReason;
   std::string m_strUnknownLabel;
+  std::string m_strFieldProblem;  // a count field that holds no number of its width
   std::vector<std::string> m_notices;
 };
 

@@ -326,6 +326,8 @@ TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
   Lines unended = Edit(typesFirst, "INTERVAL", L("    30.000", "interval"));
   unended.pop_back();  // no END OF HEADER
   unended.push_back(L("", ""));
+  Lines endless = base;  // END OF HEADER only after 1.6 MB of comments
+  endless.insert(endless.end() - 1, 20000, L("a comment that never ends", "COMMENT"));
   const std::vector<RejectCase> cases = {
       {"x and z zero", Join(Edit(base, "APPROX POSITION XYZ", L("        0.0000        5.0000        0.0000", "APPROX POSITION XYZ")), data), "no position"},
       {"no first time, no epochs", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS")), "no time of first observation"},
@@ -339,6 +341,12 @@ TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
       {"meteorological file", Join(Edit(base, "RINEX VERSION / TYPE", L("     2.11           METEOROLOGICAL DATA R", "RINEX VERSION / TYPE")), data), "not a RINEX observation file"},
       {"first line shorter than 21", "     2.11\n", "not a RINEX observation file"},
       {"empty file", "", "not a RINEX observation file"},
+      {"header past 1 MiB", Join(endless, data), "no END OF HEADER in its first 1 MiB"},
+      {"types count running past its columns",
+       Join(Edit(base, "# / TYPES OF OBSERV", L("99999999999999999999    C1    P2", "# / TYPES OF OBSERV")), data),
+       "its # / TYPES OF OBSERV count \"9999999999\" is not a number of 6 columns"},
+      {"types count that is no number", Join(Edit(base, "# / TYPES OF OBSERV", L("     x    C1    P2", "# / TYPES OF OBSERV")), data),
+       "its # / TYPES OF OBSERV count \"     x\" is not a number of 6 columns"},
   };
   for (const RejectCase& c : cases) {
     const Read r = ReadText(c.text);
