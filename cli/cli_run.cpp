@@ -120,6 +120,7 @@ int RunJoin(const CliOptions& options) {
   job.m_nCompression = options.compression;
   job.m_nCompact = options.compact;
   job.m_pFiles = &files;
+  job.SetObserver(options.observer);
 
   if (!options.force) {
     const std::vector<std::string> existing = ExistingOutputs(PlanJoin(job.Request(kind)));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "join/observer.h"
 #include "join/request.h"
 
 enum {
@@ -23,6 +24,8 @@ struct CliOptions {
   // gzip, 2 Unix compress, 3 bzip2; compact 0 plain RINEX, 1 compact RINEX.
   int compression = -1;
   int compact = -1;
+  // Follows the join on its worker thread (may be null): see main.cpp.
+  JoinObserver* observer = nullptr;
 };
 
 // Runs one join as the options say, printing to standard output and error.

@@ -3,11 +3,69 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "cli/cli_run.h"
 #include "io/file_env.h"
+#include "join/observer.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+
+namespace {
+
+// Test seam, not for users: SPLICER_TEST_STOP_AT=<point> (writing-first,
+// writing-half, committing-first, committing-between or done; see
+// JoinPointNamed) makes the process stop itself with SIGSTOP when its join
+// reaches that point, so that a test waiting for it (waitpid with
+// WUNTRACED) can send a signal exactly there and then SIGCONT. SIGINT,
+// SIGTERM and SIGHUP are then taken by the join's own thread only: one sent
+// while the process is stopped is handled before the join goes on. Without
+// the variable, or with any other value, nothing changes.
+class StopAtPoint : public JoinObserver {
+ public:
+  explicit StopAtPoint(JoinPoint point) : m_point(point) {
+    // Blocked on this thread, and so on the join's thread when it starts,
+    // which unblocks them for itself.
+    pthread_sigmask(SIG_BLOCK, &CancelSignalSet(), nullptr);
+  }
+  void OnPhase(JoinPhase phase, double fraction) override {
+    if (!m_bUnblocked) {
+      pthread_sigmask(SIG_UNBLOCK, &CancelSignalSet(), nullptr);
+      m_bUnblocked = true;
+    }
+    if (m_bStopped || !IsAtPoint(m_point, phase, fraction)) return;
+    m_bStopped = true;
+    raise(SIGSTOP);
+  }
+
+ private:
+  static const sigset_t& CancelSignalSet() {
+    static const sigset_t set = [] {
+      sigset_t s;
+      sigemptyset(&s);
+      for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&s, signal);
+      return s;
+    }();
+    return set;
+  }
+  JoinPoint m_point;
+  bool m_bUnblocked = false;
+  bool m_bStopped = false;
+};
+
+std::unique_ptr<JoinObserver> TestStopObserver() {
+  const JoinPoint point = JoinPointNamed(std::getenv("SPLICER_TEST_STOP_AT"));
+  if (point == JoinPoint::kNone) return nullptr;
+  return std::make_unique<StopAtPoint>(point);
+}
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
   // Paths are UTF-8 from here on, whatever the system's code page.
@@ -55,5 +113,9 @@ int main(int argc, char** argv) {
   if (!compression.empty()) options.compression = compressions.at(compression);
   if (crx) options.compact = 1;
   if (noCrx) options.compact = 0;
+#ifndef _WIN32
+  const std::unique_ptr<JoinObserver> stopper = TestStopObserver();
+  options.observer = stopper.get();
+#endif
   return RunJoin(options);
 }

@@ -48,6 +48,14 @@ bool KeepAside(const std::string& path, const std::string& kept, std::string* re
 // file is still there (a missing file is removed already: true).
 bool RemoveFile(const std::string& path, std::string* reason);
 
+// This process's id, as the names of its staged files carry it.
+unsigned long CurrentProcessId();
+
+// True when no process with id pid is running (POSIX: kill(pid, 0) fails
+// with ESRCH; Windows: the process cannot be opened or has exited). False
+// while it runs, and when that cannot be told (another user's process).
+bool ProcessIsGone(unsigned long pid);
+
 // The program's arguments as UTF-8: on Windows taken from the wide command
 // line (argv there is in the ANSI code page and loses other characters);
 // elsewhere argv as given.

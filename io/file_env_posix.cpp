@@ -1,9 +1,12 @@
 // The file environment on POSIX systems: paths are bytes, taken as given.
 #include "io/file_env.h"
 
+#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include "io/path.h"
@@ -51,6 +54,14 @@ bool KeepAside(const std::string& path, const std::string& kept, std::string* re
 
 bool RemoveFile(const std::string& path, std::string* reason) {
   return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT || Failed(reason);
+}
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool ProcessIsGone(unsigned long pid) {
+  // 0 and numbers past pid_t would name a group or another process.
+  if (pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }

@@ -28,7 +28,70 @@ std::string HiddenSiblingName(const std::string& target, const char* tag) {
   const size_t nameAt = FileNameOffset(target);
   auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   return target.substr(0, nameAt) + "." + target.substr(nameAt) + "." + tag + "-" +
-         std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++);
+         std::to_string(CurrentProcessId()) + "-" + std::to_string(stamp % 1000000007ULL) + "-" +
+         std::to_string(counter++);
+}
+
+namespace {
+
+// The process id in a hidden name of target's ("." NAME "." tag "-" PID "-"
+// digits "-" digits), tag "part" or "keep"; 0 when name is no such name.
+unsigned long StagedNameProcess(const std::string& name, const std::string& targetName, bool* keep) {
+  const std::string head = "." + targetName + ".";
+  if (name.size() <= head.size() + 5 || name.compare(0, head.size(), head) != 0) return 0;
+  const std::string tag = name.substr(head.size(), 5);
+  if (tag != "part-" && tag != "keep-") return 0;
+  *keep = tag == "keep-";
+  unsigned long pid = 0;
+  int groups = 0;
+  bool digits = false;
+  for (size_t i = head.size() + 5; i <= name.size(); ++i) {
+    const char c = i < name.size() ? name[i] : '-';
+    if (c >= '0' && c <= '9') {
+      if (groups == 0) {
+        if (pid > 0xFFFFFFFFUL / 10) return 0;
+        pid = pid * 10 + static_cast<unsigned long>(c - '0');
+      }
+      digits = true;
+    } else if (c == '-' && digits) {
+      ++groups;
+      digits = false;
+    } else {
+      return 0;
+    }
+  }
+  return groups == 3 ? pid : 0;
+}
+
+}  // namespace
+
+size_t SweepStagedLeftovers(const std::string& target) {
+  const size_t nameAt = FileNameOffset(target);
+  const std::string folder = target.substr(0, nameAt);
+  const std::string targetName = target.substr(nameAt);
+  if (targetName.empty()) return 0;
+  std::vector<std::string> parts, keeps;
+  std::error_code ec;
+  fs::directory_iterator it(FsPath(folder.empty() ? std::string(".") : folder), ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = Utf8Path(it->path().filename());
+    bool keep = false;
+    const unsigned long pid = StagedNameProcess(name, targetName, &keep);
+    if (pid == 0 || pid == CurrentProcessId() || !ProcessIsGone(pid)) continue;
+    (keep ? keeps : parts).push_back(folder + name);
+  }
+  size_t swept = 0;
+  // A target that was moved aside (Windows) and never replaced gets its
+  // older file back before anything is removed.
+  const fs::file_status status = fs::symlink_status(FsPath(target), ec);
+  if (!keeps.empty() && !fs::exists(status) && RenameOnto(keeps.front(), target, nullptr)) {
+    keeps.erase(keeps.begin());
+    ++swept;
+  }
+  for (const std::vector<std::string>* files : {&keeps, &parts})
+    for (const std::string& file : *files)
+      if (::RemoveFile(file, nullptr)) ++swept;
+  return swept;
 }
 
 std::string SystemReason(int error) { return error == 0 ? std::string() : std::generic_category().message(error); }

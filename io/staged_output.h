@@ -9,8 +9,11 @@
 // staged file has no name at all until the commit: a process that is killed,
 // crashes or loses power while writing leaves nothing behind. Elsewhere, and
 // where the file system refuses unnamed files, the staged file is a hidden
-// ".NAME.part-…" file beside the target, removed when the output is
-// discarded (by Discard, the destructor, or a failed commit).
+// ".NAME.part-PID-…" file beside the target, removed when the output is
+// discarded (by Discard, the destructor, or a failed commit). A commit also
+// names the staged file so, and keeps an older target as ".NAME.keep-PID-…"
+// until every output is in place. What a killed process leaves of these
+// is cleared by the next join to the same target (SweepStagedLeftovers).
 #ifndef SPLICER_IO_STAGED_OUTPUT_H
 #define SPLICER_IO_STAGED_OUTPUT_H
 
@@ -94,8 +97,17 @@ bool CommitAll(const std::vector<StagedOutput*>& outputs, size_t* failed = nullp
 std::string SystemReason(int error);
 
 // A hidden name beside target, unique in this process and unlikely to be
-// taken by another: ".<name>.<tag>-<clock>-<count>".
+// taken by another: ".<name>.<tag>-<process id>-<clock>-<count>".
 std::string HiddenSiblingName(const std::string& target, const char* tag);
+
+// Clears what a process that no longer runs (killed, crashed, or the machine
+// lost power) left beside target while it wrote or committed outputs: its
+// ".NAME.part-PID-…" files are removed, and so are its ".NAME.keep-PID-…"
+// copies, except that when nothing is at target one of them is first put
+// back onto it, so that an older output is never lost. Files of a process
+// that still runs, this one's included, and every other name are left
+// alone. Returns the number of files removed or put back.
+size_t SweepStagedLeftovers(const std::string& target);
 
 // Tests only: false makes every StagedOutput created afterwards use a named
 // hidden file, as on a file system that refuses unnamed files.

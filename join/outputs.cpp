@@ -13,6 +13,9 @@ std::string JoinOutputs::Detail(size_t index, const char* failure, const std::st
 }
 
 std::string JoinOutputs::Create() {
+  // What an earlier join to these targets left when its process was killed
+  // goes first; an older output it had moved aside is put back.
+  for (const Output& output : m_outputs) SweepStagedLeftovers(output.staged->Target());
   for (size_t i = 0; i < m_outputs.size(); ++i) {
     StagedOutput& staged = *m_outputs[i].staged;
     if (!staged.Create()) {

@@ -27,7 +27,8 @@ class JoinOutputs {
   size_t Count() const { return m_outputs.size(); }
   const std::string& Target(size_t index) const { return m_outputs[index].staged->Target(); }
 
-  // Creates every staged file in order. "" when all are created; else the
+  // Clears what killed joins left at the targets (SweepStagedLeftovers),
+  // then creates every staged file in order. "" when all are created; else the
   // detail of the first that cannot be, every output discarded.
   std::string Create();
   // A stream on output index (StagedOutput::OpenStream), nullptr with

@@ -21,6 +21,8 @@ class FolderState {
   std::vector<std::string> ChangesSince(const FolderState& before) const;
   // The same as one text, for a failure message.
   std::string DescribeChangesSince(const FolderState& before) const;
+  // Every entry: name -> bytes, or "<kind>" for what is not a regular file.
+  const std::map<std::string, std::string>& Entries() const { return m_entries; }
 
  private:
   std::map<std::string, std::string> m_entries;  // name -> bytes or "<kind>"

@@ -1,12 +1,25 @@
-// Joins stopped from outside part-way: killed outright (SIGKILL), or asked
-// to stop by SIGINT, SIGTERM or SIGHUP, both in a child that runs the join
-// through JoinJob and in splicer-cli itself. Whenever the signal comes, the
-// output folder afterwards holds exactly what it held before (hidden files
-// included, older outputs unchanged) and the inputs are unchanged.
+// Joins stopped part-way: killed outright (SIGKILL), or asked to stop by
+// SIGINT, SIGTERM or SIGHUP, both in a child that runs the join through
+// JoinJob and in splicer-cli itself. The signal comes at a named point of
+// the join (JoinPoint), raised by the join's own thread or sent while
+// splicer-cli holds itself stopped there, so every case is the same case in
+// every run. What each point promises:
+//  - a cancel while writing: the join stops and the output folder is
+//    exactly as before (hidden files included, older outputs unchanged);
+//  - a cancel seen only after the last cancel point (while committing, or
+//    after): the join finishes, the new outputs all in place, nothing else;
+//  - a SIGKILL while writing: nothing is left where the outputs are staged
+//    unnamed; named staged files are left, and the next join to the same
+//    output removes them;
+//  - a SIGKILL while committing: each output path holds its older or its
+//    new file, staged files may be left, and the next join to the same
+//    output removes them and puts its outputs in place;
+// and the inputs are never changed.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +33,7 @@
 #include "faults/folder_state.h"
 #include "faults/join_runner.h"
 #include "job/join_job.h"
+#include "join/observer.h"
 #include "join/status.h"
 #include "rinex/rinex_join.h"
 #include "support/test_files.h"
@@ -38,12 +52,34 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
-// Inputs large enough that a join is still writing well after the signal
-// was sent (a few megabytes), written once for all tests.
+const char* const kOlder[] = {"older output", "older companion"};
+
+// The two outputs' names of a format: the data file and its companion.
+Lines OutputNames(bool rinex) { return rinex ? Lines{"joined.NUO", "joined.NUN"} : Lines{"BOUT.NEW", "EOUT.NEW"}; }
+
+const char* FormatName(bool rinex) { return rinex ? "RINEX" : "B-files"; }
+
+// A file's contents without the line that carries the time of the join.
+std::string Comparable(const std::string& bytes) {
+  std::string out;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    if (bytes.compare(at, end - at, "PGM / RUN BY / DATE") != 0 &&
+        bytes.substr(at, end - at).find("PGM / RUN BY / DATE") == std::string::npos)
+      out.append(bytes, at, end - at);
+    at = end;
+  }
+  return out;
+}
+
+// Small inputs of both formats, written once for all tests, with the
+// outputs of their complete join.
 struct InputSet {
-  Lines inputs;       // what the join is given
-  Lines all;          // every file the join reads
-  long long outputBytes = 0;  // about what a complete join writes
+  Lines inputs;  // what the join is given
+  Lines all;     // every file the join reads
+  Lines joined;  // the outputs of a complete join (Comparable)
 };
 
 class Inputs {
@@ -60,8 +96,8 @@ class Inputs {
     bfile_gen::SetOptions o;
     o.folder = folder;
     o.files = 3;
-    o.epochsPerFile = 8000;
-    o.maxSats = 12;
+    o.epochsPerFile = 40;
+    o.maxSats = 8;
     std::vector<bfile_gen::GenFile> set;
     std::string error;
     EXPECT_TRUE(bfile_gen::WriteSet(o, &set, &error)) << error;
@@ -69,11 +105,10 @@ class Inputs {
       m_bfiles.inputs.push_back(f.bPath);
       m_bfiles.all.push_back(f.bPath);
       m_bfiles.all.push_back(f.ePath);
-      m_bfiles.outputBytes += f.bytes;
     }
     RinexGenOptions r;
-    r.epochs = 4000;
-    r.satellites = 12;
+    r.epochs = 40;
+    r.satellites = 8;
     for (int i = 0; i < 2; ++i) {
       if (i > 0) r = FollowingFile(r, r.interval);
       const std::string obs = folder + "/site" + std::to_string(i) + ".05o";
@@ -83,7 +118,17 @@ class Inputs {
       m_rinex.inputs.push_back(obs);
       m_rinex.all.push_back(obs);
       m_rinex.all.push_back(nav);
-      m_rinex.outputBytes += static_cast<long long>(fs::file_size(obs) + fs::file_size(nav));
+    }
+    for (bool rinex : {false, true}) {
+      InputSet& s = rinex ? m_rinex : m_bfiles;
+      const TempDir out;
+      JoinRequest request;
+      request.rinex = rinex;
+      request.inputs = s.inputs;
+      request.output = out.File(OutputNames(rinex)[0]);
+      const JoinOutcome joined = faults::RunJoin(request);
+      EXPECT_EQ(joined.status, JOIN_DONE) << FormatName(rinex) << ": " << joined.detail;
+      for (const std::string& name : OutputNames(rinex)) s.joined.push_back(Comparable(ReadFile(out.File(name))));
     }
   }
   std::unique_ptr<TempDir> m_dir;
@@ -92,68 +137,131 @@ class Inputs {
 };
 
 // An output folder apart from the inputs, holding an older output pair and
-// a hidden file of the user's, as canonical path (as /proc shows it).
+// a hidden file of the user's.
 struct OutputFolder {
   TempDir dir;
-  std::string path = fs::canonical(dir.Path()).string();
-  std::string Output(bool rinex) const { return path + (rinex ? "/joined.NUO" : "/BOUT.NEW"); }
-  explicit OutputFolder(bool rinex) {
-    WriteFile(path + (rinex ? "/joined.NUO" : "/BOUT.NEW"), "older output");
-    WriteFile(path + (rinex ? "/joined.NUN" : "/EOUT.NEW"), "older companion");
-    WriteFile(path + "/.hidden", "the user's");
+  bool rinex;
+  explicit OutputFolder(bool isRinex) : rinex(isRinex) {
+    for (size_t i = 0; i < 2; ++i) WriteFile(dir.File(OutputNames(rinex)[i]), kOlder[i]);
+    WriteFile(dir.File(".hidden"), "the user's");
   }
+  std::string Output() const { return dir.File(OutputNames(rinex)[0]); }
 };
 
-const char* WorkerName(bool rinex) { return rinex ? "RINEX" : "B-files"; }
-
-struct Point {
-  const char* name;
-  double fraction;  // of the bytes a complete join writes; 0: the first byte
+// What an output folder may hold after a join.
+enum class Expect {
+  kAsBefore,         // exactly as before
+  kNew,              // the new outputs and the user's file, nothing else
+  kOlderOrNew,       // each output older or new, maybe staged files of the join
+  kBeforeAndStaged,  // as before, maybe staged files of the join
 };
-const Point kPoints[] = {{"at the first bytes", 0.0}, {"half-way", 0.5}};
 
-long long BytesAt(const Point& point, long long total) {
-  return point.fraction == 0.0 ? 1 : static_cast<long long>(point.fraction * static_cast<double>(total));
+bool IsStagedName(const std::string& name, bool rinex) {
+  for (const std::string& output : OutputNames(rinex)) {
+    for (const char* tag : {".part-", ".keep-"}) {
+      const std::string head = "." + output + tag;
+      if (name.compare(0, head.size(), head) == 0) return true;
+    }
+  }
+  return false;
 }
 
-TEST(InterruptedJoin, KilledOrCancelledJoinLeavesTheOutputFolderAsItWas) {
-  struct Case {
-    int signal;
-    bool unnamed;  // staged outputs unnamed (false: the named fallback)
-  };
-  // A killed process cannot remove named files: SIGKILL only with unnamed
-  // ones.
-  const Case cases[] = {{SIGKILL, true}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, true},
-                        {SIGINT, false}, {SIGTERM, false}};
+// Empty when the folder holds what expect says; else what it holds instead.
+std::string CheckFolder(const OutputFolder& out, Expect expect, const FolderState& before) {
+  const FolderState now(out.dir.Path());
+  if (expect == Expect::kAsBefore)
+    return now.ChangesSince(before).empty() ? std::string() : now.DescribeChangesSince(before);
+  const InputSet& set = Inputs::Get().Of(out.rinex);
+  std::string wrong;
+  const Lines names = OutputNames(out.rinex);
+  for (const auto& entry : now.Entries()) {
+    const std::string& name = entry.first;
+    if (name == ".hidden") {
+      if (entry.second != "the user's") wrong += " changed .hidden;";
+    } else if (name == names[0] || name == names[1]) {
+      const size_t i = name == names[0] ? 0 : 1;
+      const bool older = entry.second == kOlder[i];
+      const bool fresh = Comparable(entry.second) == set.joined[i];
+      const bool allowed = expect == Expect::kNew ? fresh : expect == Expect::kOlderOrNew ? older || fresh : older;
+      if (!allowed) wrong += " " + name + " holds " + std::to_string(entry.second.size()) + " unexpected bytes;";
+    } else if (expect == Expect::kNew || !IsStagedName(name, out.rinex)) {
+      wrong += " added " + name + ";";
+    }
+  }
+  for (const std::string& name : {names[0], names[1], std::string(".hidden")})
+    if (now.Entries().count(name) == 0) wrong += " removed " + name + ";";
+  return wrong;
+}
+
+bool IsWriting(JoinPoint point) { return point == JoinPoint::kWritingFirst || point == JoinPoint::kWritingHalf; }
+
+const struct NamedPoint {
+  const char* name;
+  JoinPoint point;
+} kPoints[] = {{"writing-first", JoinPoint::kWritingFirst},
+               {"writing-half", JoinPoint::kWritingHalf},
+               {"committing-first", JoinPoint::kCommittingFirst},
+               {"committing-between", JoinPoint::kCommittingBetween},
+               {"done", JoinPoint::kDone}};
+
+// A join in a child with nothing raised, to clear up after a killed one.
+JoinOutcome JoinAgain(const InputSet& set, const OutputFolder& out) {
+  JoinRequest request;
+  request.rinex = out.rinex;
+  request.inputs = set.inputs;
+  request.output = out.Output();
+  return faults::RunJoinInChild(request);
+}
+
+TEST(InterruptedJoin, SignalAtEachPointOfAJoinInAChild) {
   for (bool rinex : {false, true}) {
     const InputSet& set = Inputs::Get().Of(rinex);
-    for (const Case& c : cases) {
-      for (const Point& point : kPoints) {
-        const std::string what = std::string(WorkerName(rinex)) + ", signal " + std::to_string(c.signal) +
-                                 (c.unnamed ? ", unnamed" : ", named") + ", " + point.name;
-        OutputFolder out(rinex);
-        const FolderState before(out.path);
-        const InputGuard guard(set.all);
-        JoinRequest request;
-        request.rinex = rinex;
-        request.inputs = set.inputs;
-        request.output = out.Output(rinex);
-        request.unnamedStaging = c.unnamed;
-        request.cancelOnSignals = true;
-        request.interruptSignal = c.signal;
-        request.interruptFolder = out.path;
-        request.interruptAfterBytes = BytesAt(point, set.outputBytes);
-        const JoinOutcome joined = faults::RunJoinInChild(request);
-        ASSERT_TRUE(joined.interrupted) << what << ": " << joined.interruptProblem;
-        if (c.signal == SIGKILL) {
-          EXPECT_EQ(joined.signal, SIGKILL) << what << ": " << joined.Describe();
-        } else {
-          EXPECT_EQ(joined.status, JOIN_IO_ERROR) << what << ": " << joined.Describe();
-          EXPECT_NE(joined.detail.find("cancelled"), std::string::npos) << what << ": " << joined.detail;
+    for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+      for (const NamedPoint& at : kPoints) {
+        for (bool unnamed : {true, false}) {
+          const std::string what = std::string(FormatName(rinex)) + ", signal " + std::to_string(signal) + " at " +
+                                   at.name + (unnamed ? ", unnamed" : ", named");
+          OutputFolder out(rinex);
+          const FolderState before(out.dir.Path());
+          const InputGuard guard(set.all);
+          JoinRequest request;
+          request.rinex = rinex;
+          request.inputs = set.inputs;
+          request.output = out.Output();
+          request.unnamedStaging = unnamed;
+          request.cancelOnSignals = true;
+          request.raiseSignal = signal;
+          request.raiseAt = at.point;
+          const JoinOutcome joined = faults::RunJoinInChild(request);
+          ASSERT_TRUE(joined.raised) << what << ": " << joined.Describe() << " " << joined.detail;
+          Expect expect;
+          if (signal != SIGKILL) {
+            // A cancel stops a join that writes; past the last cancel point
+            // the join finishes.
+            if (IsWriting(at.point)) {
+              EXPECT_EQ(joined.status, JOIN_IO_ERROR) << what << ": " << joined.Describe();
+              EXPECT_NE(joined.detail.find("cancelled"), std::string::npos) << what << ": " << joined.detail;
+            } else {
+              EXPECT_EQ(joined.status, JOIN_DONE) << what << ": " << joined.Describe() << " " << joined.detail;
+            }
+            expect = IsWriting(at.point) ? Expect::kAsBefore : Expect::kNew;
+          } else {
+            EXPECT_EQ(joined.signal, SIGKILL) << what << ": " << joined.Describe();
+            if (IsWriting(at.point))
+              expect = unnamed ? Expect::kAsBefore : Expect::kBeforeAndStaged;
+            else
+              expect = at.point == JoinPoint::kDone ? Expect::kNew : Expect::kOlderOrNew;
+          }
+          EXPECT_EQ(CheckFolder(out, expect, before), "") << what;
+          guard.ExpectUnchanged();
+          if (signal == SIGKILL) {
+            // The next join to the same output leaves nothing of the killed one.
+            const JoinOutcome again = JoinAgain(set, out);
+            EXPECT_EQ(again.status, JOIN_DONE) << what << ", joined again: " << again.Describe() << " "
+                                               << again.detail;
+            EXPECT_EQ(CheckFolder(out, Expect::kNew, before), "") << what << ", joined again";
+          }
         }
-        const FolderState after(out.path);
-        EXPECT_TRUE(after.ChangesSince(before).empty()) << what << ": " << after.DescribeChangesSince(before);
-        guard.ExpectUnchanged();
       }
     }
   }
@@ -163,38 +271,36 @@ TEST(InterruptedJoin, JoinCancelledBeforeItStartsWritesNothing) {
   for (bool rinex : {false, true}) {
     const InputSet& set = Inputs::Get().Of(rinex);
     OutputFolder out(rinex);
-    const FolderState before(out.path);
+    const FolderState before(out.dir.Path());
     JoinJob job(JoinBFiles, JoinRinexFiles);
     job.m_bRinex = rinex ? 1 : 0;
     job.m_pFiles = &set.inputs;
-    job.m_strOutput = out.Output(rinex);
+    job.m_strOutput = out.Output();
     job.RequestCancel();
     job.SetStatus(JOIN_RUNNING);
-    EXPECT_EQ(job.Start(true), JOIN_IO_ERROR) << WorkerName(rinex);
-    EXPECT_NE(job.GetDetail().find("cancelled"), std::string::npos) << WorkerName(rinex) << ": " << job.GetDetail();
+    EXPECT_EQ(job.Start(true), JOIN_IO_ERROR) << FormatName(rinex);
+    EXPECT_NE(job.GetDetail().find("cancelled"), std::string::npos) << FormatName(rinex) << ": " << job.GetDetail();
     EXPECT_TRUE(job.IsCancelRequested());  // until cleared
-    const FolderState after(out.path);
-    EXPECT_TRUE(after.ChangesSince(before).empty()) << WorkerName(rinex) << ": " << after.DescribeChangesSince(before);
+    EXPECT_EQ(CheckFolder(out, Expect::kAsBefore, before), "") << FormatName(rinex);
 
     job.ClearCancel();  // the same job joins again in full
     job.SetStatus(JOIN_RUNNING);
-    EXPECT_EQ(job.Start(true), JOIN_DONE) << WorkerName(rinex) << ": " << job.GetDetail();
+    EXPECT_EQ(job.Start(true), JOIN_DONE) << FormatName(rinex) << ": " << job.GetDetail();
+    EXPECT_EQ(CheckFolder(out, Expect::kNew, before), "") << FormatName(rinex);
   }
 }
 
-// splicer-cli run as a child with its output and errors in files; the
-// signal is sent once its outputs hold the bytes asked for.
+// splicer-cli run as a child with its errors in a file. With a point, the
+// child stops itself there (SPLICER_TEST_STOP_AT); the signals are sent while
+// it is stopped, then it goes on.
 struct CliRun {
-  bool interrupted = false;
-  std::string problem;
-  int exitStatus = -1;  // -1: ended by a signal
+  bool stopped = false;  // it stopped at the point
+  int exitStatus = -1;   // -1: ended by a signal
+  int signal = 0;        // the signal that ended it
   std::string err;
 };
 
-// extraSignals: more signals (SIGINT and SIGTERM in turn) sent right after
-// the first.
-CliRun RunCliAndSignal(const Lines& inputs, const std::string& output, const std::string& folder, int signal,
-                       long long afterBytes, int extraSignals = 0) {
+CliRun RunCli(const Lines& inputs, const std::string& output, const char* stopAt, const std::vector<int>& signals) {
   CliRun run;
   TempDir logs;
   const std::string errPath = logs.File("cli.err");
@@ -204,10 +310,7 @@ CliRun RunCliAndSignal(const Lines& inputs, const std::string& output, const std
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) {
-    run.problem = "fork failed";
-    return run;
-  }
+  if (pid < 0) return run;
   if (pid == 0) {
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int nul = open("/dev/null", O_RDWR);
@@ -215,42 +318,48 @@ CliRun RunCliAndSignal(const Lines& inputs, const std::string& output, const std
     dup2(nul, 0);
     dup2(nul, 1);
     dup2(err, 2);
+    if (stopAt != nullptr) setenv("SPLICER_TEST_STOP_AT", stopAt, 1);
     alarm(120);  // a join that never ends is reported, not waited for
-    raise(SIGSTOP);  // SignalWhenWritten runs it from here
     execv(argv[0], argv.data());
     _exit(121);
   }
-  run.interrupted = faults::SignalWhenWritten(pid, folder, afterBytes, signal, &run.problem);
-  for (int i = 0; run.interrupted && i < extraSignals; ++i) {
-    kill(pid, i % 2 == 0 ? SIGINT : SIGTERM);
-    usleep(200);
-  }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, stopAt != nullptr ? WUNTRACED : 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSTOPPED(status)) {
+    run.stopped = true;
+    for (int signal : signals) kill(pid, signal);
+    kill(pid, SIGCONT);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.err = ReadFile(errPath);
   return run;
 }
 
-TEST(InterruptedJoin, CommandLineStopsCleansUpAndExitsWithTheSignalsStatus) {
-  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+TEST(InterruptedJoin, CommandLineCancelsWhileWritingAndFinishesOnceCommitting) {
   for (bool rinex : {false, true}) {
     const InputSet& set = Inputs::Get().Of(rinex);
-    for (int signal : kSignals) {
-      for (const Point& point : kPoints) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      for (const NamedPoint& at : kPoints) {
         const std::string what =
-            std::string(WorkerName(rinex)) + ", signal " + std::to_string(signal) + ", " + point.name;
+            std::string(FormatName(rinex)) + ", signal " + std::to_string(signal) + " at " + at.name;
         OutputFolder out(rinex);
-        const FolderState before(out.path);
+        const FolderState before(out.dir.Path());
         const InputGuard guard(set.all);
-        const CliRun run =
-            RunCliAndSignal(set.inputs, out.Output(rinex), out.path, signal, BytesAt(point, set.outputBytes));
-        ASSERT_TRUE(run.interrupted) << what << ": " << run.problem;
-        EXPECT_EQ(run.exitStatus, 128 + signal) << what << ": " << run.err;
-        EXPECT_EQ(run.err, "Join cancelled\n") << what;
-        const FolderState after(out.path);
-        EXPECT_TRUE(after.ChangesSince(before).empty()) << what << ": " << after.DescribeChangesSince(before);
+        const CliRun run = RunCli(set.inputs, out.Output(), at.name, {signal});
+        ASSERT_TRUE(run.stopped) << what << ": " << run.exitStatus << " " << run.err;
+        if (IsWriting(at.point)) {
+          EXPECT_EQ(run.exitStatus, 128 + signal) << what << ": " << run.err;
+          EXPECT_EQ(run.err, "Join cancelled\n") << what;
+          EXPECT_EQ(CheckFolder(out, Expect::kAsBefore, before), "") << what;
+        } else {
+          EXPECT_EQ(run.exitStatus, 0) << what << ": " << run.err;
+          EXPECT_EQ(run.err, "") << what;
+          EXPECT_EQ(CheckFolder(out, Expect::kNew, before), "") << what;
+        }
         guard.ExpectUnchanged();
       }
     }
@@ -258,17 +367,35 @@ TEST(InterruptedJoin, CommandLineStopsCleansUpAndExitsWithTheSignalsStatus) {
 }
 
 TEST(InterruptedJoin, CommandLineSignalsInARowStillLeaveNothing) {
-  // Signals that keep coming while the join stops and cleans up.
+  // More signals while the first is handled and the join cleans up: the
+  // first one's status, nothing left.
   for (bool rinex : {false, true}) {
     const InputSet& set = Inputs::Get().Of(rinex);
     OutputFolder out(rinex);
-    const FolderState before(out.path);
-    const CliRun run = RunCliAndSignal(set.inputs, out.Output(rinex), out.path, SIGINT, 1, 20);
-    ASSERT_TRUE(run.interrupted) << WorkerName(rinex) << ": " << run.problem;
-    EXPECT_EQ(run.exitStatus, 130) << WorkerName(rinex) << ": " << run.err;
-    EXPECT_EQ(run.err, "Join cancelled\n") << WorkerName(rinex);
-    const FolderState after(out.path);
-    EXPECT_TRUE(after.ChangesSince(before).empty()) << WorkerName(rinex) << ": " << after.DescribeChangesSince(before);
+    const FolderState before(out.dir.Path());
+    const CliRun run = RunCli(set.inputs, out.Output(), "writing-first", {SIGINT, SIGTERM, SIGINT, SIGTERM});
+    ASSERT_TRUE(run.stopped) << FormatName(rinex) << ": " << run.err;
+    EXPECT_EQ(run.exitStatus, 130) << FormatName(rinex) << ": " << run.err;
+    EXPECT_EQ(run.err, "Join cancelled\n") << FormatName(rinex);
+    EXPECT_EQ(CheckFolder(out, Expect::kAsBefore, before), "") << FormatName(rinex);
+  }
+}
+
+TEST(InterruptedJoin, CommandLineKilledWhileCommittingIsClearedByTheNextJoin) {
+  for (bool rinex : {false, true}) {
+    const InputSet& set = Inputs::Get().Of(rinex);
+    for (const char* point : {"committing-first", "committing-between"}) {
+      const std::string what = std::string(FormatName(rinex)) + ", killed at " + point;
+      OutputFolder out(rinex);
+      const FolderState before(out.dir.Path());
+      const CliRun killed = RunCli(set.inputs, out.Output(), point, {SIGKILL});
+      ASSERT_TRUE(killed.stopped) << what << ": " << killed.err;
+      EXPECT_EQ(killed.signal, SIGKILL) << what;
+      EXPECT_EQ(CheckFolder(out, Expect::kOlderOrNew, before), "") << what;
+      const CliRun again = RunCli(set.inputs, out.Output(), nullptr, {});
+      EXPECT_EQ(again.exitStatus, 0) << what << ": " << again.err;
+      EXPECT_EQ(CheckFolder(out, Expect::kNew, before), "") << what << ", joined again";
+    }
   }
 }
 

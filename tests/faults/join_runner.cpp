@@ -2,13 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <thread>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +38,23 @@ extern "C" void CancelJoin(int) {
   if (g_cancel != nullptr) g_cancel->store(true);
 }
 
+// Raises a signal on the join's own thread at a named point, once.
+class RaiseAtPoint : public JoinObserver {
+ public:
+  RaiseAtPoint(JoinPoint point, int signal) : m_point(point), m_signal(signal) {}
+  void OnPhase(JoinPhase phase, double fraction) override {
+    if (m_bRaised || !IsAtPoint(m_point, phase, fraction)) return;
+    m_bRaised = true;
+    raise(m_signal);  // a handler runs here, before the join goes on
+  }
+  bool Raised() const { return m_bRaised; }
+
+ private:
+  JoinPoint m_point;
+  int m_signal;
+  bool m_bRaised = false;
+};
+
 [[noreturn]] void Child(const JoinRequest& request, int reportFd) {
   std::signal(SIGXFSZ, SIG_IGN);
   AllowUnnamedStaging(request.unnamedStaging);
@@ -50,9 +63,8 @@ extern "C" void CancelJoin(int) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
   }
   alarm(request.watchdogSeconds);  // SIGALRM's default action ends the child
-  if (request.interruptSignal != 0) raise(SIGSTOP);  // SignalWhenWritten runs it from here
   const JoinOutcome outcome = RunJoin(request);
-  std::string report = OneLine(outcome.detail);
+  std::string report = OneLine(outcome.raised ? "raised" : "not raised") + OneLine(outcome.detail);
   for (const std::string& notice : outcome.notices) report += OneLine(notice);
   WriteAll(reportFd, report);
   close(reportFd);
@@ -73,6 +85,8 @@ JoinOutcome RunJoin(const JoinRequest& request) {
   job.m_pFiles = &request.inputs;
   job.m_strOutput = request.output;
   job.m_nMaxGap = request.maxGap;
+  RaiseAtPoint raiser(request.raiseAt, request.raiseSignal);
+  if (request.raiseSignal != 0) job.SetObserver(&raiser);
   if (request.cancelOnSignals) {
     g_cancel = &job.CancelFlag();
     struct sigaction action {};
@@ -86,6 +100,7 @@ JoinOutcome RunJoin(const JoinRequest& request) {
   outcome.ended = true;
   outcome.detail = job.GetDetail();
   outcome.notices = job.GetNotices();
+  outcome.raised = raiser.Raised();
   return outcome;
 }
 
@@ -108,10 +123,6 @@ JoinOutcome RunJoinInChild(const JoinRequest& request) {
     Child(request, fds[1]);
   }
   close(fds[1]);
-  if (request.interruptSignal != 0) {
-    outcome.interrupted = SignalWhenWritten(pid, request.interruptFolder, request.interruptAfterBytes,
-                                            request.interruptSignal, &outcome.interruptProblem);
-  }
   std::string report;
   char buffer[4096];
   for (;;) {
@@ -130,12 +141,16 @@ JoinOutcome RunJoinInChild(const JoinRequest& request) {
     outcome.status = WEXITSTATUS(wstatus);
   } else if (WIFSIGNALED(wstatus)) {
     outcome.signal = WTERMSIG(wstatus);
+    // Only the join raises SIGKILL on the child.
+    outcome.raised = request.raiseSignal == SIGKILL && outcome.signal == SIGKILL;
   }
   size_t at = 0;
-  for (bool first = true; at < report.size(); first = false) {
+  for (int index = 0; at < report.size(); ++index) {
     const size_t end = report.find('\n', at);
     std::string line = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (first)
+    if (index == 0)
+      outcome.raised = line == "raised";
+    else if (index == 1)
       outcome.detail = std::move(line);
     else
       outcome.notices.push_back(std::move(line));
@@ -143,66 +158,6 @@ JoinOutcome RunJoinInChild(const JoinRequest& request) {
     at = end + 1;
   }
   return outcome;
-}
-
-long long OpenBytesIn(pid_t pid, const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-  long long bytes = 0;
-  fs::directory_iterator it(fds, ec);
-  if (ec) return -1;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return -1;
-    // An unnamed file reads "<folder>/#<inode> (deleted)".
-    const std::string target = fs::read_symlink(it->path(), ec).string();
-    if (ec || target.compare(0, folder.size() + 1, folder + "/") != 0) continue;
-    struct stat info {};
-    if (stat(it->path().c_str(), &info) == 0) bytes += static_cast<long long>(info.st_size);
-  }
-  return bytes;
-}
-
-namespace {
-
-// Blocks until child pid is stopped or has ended, without waiting for it;
-// true when it has ended.
-bool StoppedOrEnded(pid_t pid) {
-  siginfo_t info{};
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
-    if (errno != EINTR) return true;
-  }
-  return info.si_code != CLD_STOPPED && info.si_code != CLD_TRAPPED;
-}
-
-}  // namespace
-
-bool SignalWhenWritten(pid_t pid, const std::string& folder, long long afterBytes, int signal,
-                       std::string* problem) {
-  // The child runs in slices of about this long; between them it is stopped
-  // and its files are looked at, so that the signal comes at the point asked
-  // for however fast the join and however busy the machine.
-  const auto slice = std::chrono::microseconds(200);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  long long seen = 0;
-  bool ended = StoppedOrEnded(pid);
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    const long long bytes = OpenBytesIn(pid, folder);
-    if (bytes > seen) seen = bytes;
-    if (bytes >= afterBytes) {
-      const bool sent = kill(pid, signal) == 0;
-      kill(pid, SIGCONT);
-      return sent;
-    }
-    kill(pid, SIGCONT);
-    std::this_thread::sleep_for(slice);
-    kill(pid, SIGSTOP);
-    ended = StoppedOrEnded(pid);
-  }
-  if (!ended) kill(pid, SIGCONT);
-  *problem = std::string(ended ? "the join ended before its outputs held " : "the outputs never held ") +
-             std::to_string(afterBytes) + " bytes (" + std::to_string(seen) + " seen)";
-  return false;
 }
 
 }  // namespace faults

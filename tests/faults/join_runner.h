@@ -1,15 +1,16 @@
 // Running one join for a fault test, through JoinJob and Start(true): in this
 // process, or in a child process that can get limits the test process itself
-// must not have (a file-size limit that stands in for a full disk, and a
+// must not have (a file-size limit that stands in for a full disk, a
 // watchdog that turns a join that never ends into a failure the test reports
-// instead of a test that hangs).
+// instead of a test that hangs, and a signal the join raises on itself at a
+// named point of its own).
 #ifndef SPLICER_TESTS_FAULTS_JOIN_RUNNER_H
 #define SPLICER_TESTS_FAULTS_JOIN_RUNNER_H
 
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include "join/observer.h"
 
 namespace faults {
 
@@ -28,22 +29,20 @@ struct JoinRequest {
   // Child only: SIGINT, SIGTERM and SIGHUP ask the join to cancel, as in
   // splicer-cli, instead of ending the child.
   bool cancelOnSignals = false;
-  // Child only, when interruptSignal is not 0: the signal is sent to the
-  // child once the files it holds open in interruptFolder (its outputs,
-  // named or not) hold interruptAfterBytes bytes (see SignalWhenWritten).
-  int interruptSignal = 0;
-  long long interruptAfterBytes = 1;
-  std::string interruptFolder;
+  // Child only, when raiseSignal is not 0: the join's own thread raises
+  // the signal on itself (from its JoinObserver) when it reaches raiseAt, so
+  // the signal comes exactly there however fast the join and however busy
+  // the machine.
+  int raiseSignal = 0;
+  JoinPoint raiseAt = JoinPoint::kNone;
 };
 
 struct JoinOutcome {
   bool ended = false;  // false: the child was killed (see signal)
   int status = -1;     // the join's final JoinStatus, when ended
   int signal = 0;      // the signal that ended the child, when it did not end
-  // The interrupt signal was sent (false: the child ended before its
-  // outputs held the bytes asked for, or was never watched).
-  bool interrupted = false;
-  std::string interruptProblem;  // why it was not sent
+  // The join reached raiseAt and raised raiseSignal there.
+  bool raised = false;
   std::string detail;
   std::vector<std::string> notices;
   // "status 9", or "killed by signal 14 (the join did not end)", for messages.
@@ -59,19 +58,6 @@ JoinOutcome RunJoin(const JoinRequest& request);
 // notices through a pipe. POSIX only; the calling process must have no other
 // thread running.
 JoinOutcome RunJoinInChild(const JoinRequest& request);
-
-// Bytes in the files process pid holds open inside folder, unnamed ones
-// included, as seen from outside through /proc/<pid>/fd; -1 when the
-// process cannot be looked at (Linux only).
-long long OpenBytesIn(pid_t pid, const std::string& folder);
-
-// Runs child pid, which has stopped itself (raise(SIGSTOP)) before its
-// join, in short slices until it holds afterBytes bytes open in folder, then
-// sends it signal and lets it go on. False, with *problem set, when the child
-// ended first or 60 seconds passed (it then goes on). The child is not
-// waited for.
-bool SignalWhenWritten(pid_t pid, const std::string& folder, long long afterBytes, int signal,
-                       std::string* problem);
 
 }  // namespace faults
 

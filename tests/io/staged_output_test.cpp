@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "io/file_env.h"
 #include "support/test_files.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -198,6 +204,74 @@ INSTANTIATE_TEST_SUITE_P(Staging, StagedOutputTest, testing::Values(true, false)
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("Unnamed") : std::string("Named");
                          });
+
+TEST(StagedLeftovers, HiddenNamesCarryTheProcessId) {
+  const std::string name = HiddenSiblingName("/data/out.b", "part");
+  const std::string head = "/data/.out.b.part-" + std::to_string(CurrentProcessId()) + "-";
+  EXPECT_EQ(name.compare(0, head.size(), head), 0) << name;
+}
+
+#ifndef _WIN32
+// The id of a process that has ended: a child forked and reaped.
+unsigned long EndedProcessId() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return static_cast<unsigned long>(pid);
+}
+
+TEST(StagedLeftovers, SweepClearsWhatEndedProcessesLeftAndNothingElse) {
+  const std::string dead = std::to_string(EndedProcessId());
+  const std::string own = std::to_string(CurrentProcessId());
+  ASSERT_TRUE(ProcessIsGone(std::stoul(dead)));
+  ASSERT_FALSE(ProcessIsGone(CurrentProcessId()));
+  struct Case {
+    const char* what;
+    bool targetThere;         // out.b holds "older" before the sweep
+    std::string leftover;     // a hidden file beside out.b holding "kept"
+    const char* targetAfter;  // out.b's contents afterwards; nullptr: none
+    bool leftoverStays;
+  };
+  const Case cases[] = {
+      {"staged file of an ended process", true, ".out.b.part-" + dead + "-17-0", "older", false},
+      {"staged file, no target", false, ".out.b.part-" + dead + "-17-0", nullptr, false},
+      {"kept copy beside its target", true, ".out.b.keep-" + dead + "-17-1", "older", false},
+      {"kept copy of a target moved aside", false, ".out.b.keep-" + dead + "-17-1", "kept", false},
+      {"staged file of this process", true, ".out.b.part-" + own + "-17-0", "older", true},
+      {"kept copy of this process", false, ".out.b.keep-" + own + "-17-1", nullptr, true},
+      {"another output's staged file", true, ".other.b.part-" + dead + "-17-0", "older", true},
+      {"a user's file of a like name", true, ".out.b.part-" + dead + "-17", "older", true},
+      {"a user's file with a suffix", true, ".out.b.keep-" + dead + "-17-1.txt", "older", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string target = dir.File("out.b");
+    if (c.targetThere) WriteFile(target, "older");
+    WriteFile(dir.File(c.leftover), "kept");
+    const size_t swept = SweepStagedLeftovers(target);
+    EXPECT_EQ(swept, c.leftoverStays ? 0u : 1u) << c.what;
+    EXPECT_EQ(FileExists(dir.File(c.leftover)), c.leftoverStays) << c.what;
+    if (c.targetAfter == nullptr) {
+      EXPECT_FALSE(FileExists(target)) << c.what;
+    } else {
+      EXPECT_EQ(ReadFile(target), c.targetAfter) << c.what;
+    }
+  }
+}
+
+TEST(StagedLeftovers, OnlyOneKeptCopyGoesBackAndTheRestAreRemoved) {
+  const std::string dead = std::to_string(EndedProcessId());
+  TempDir dir;
+  const std::string target = dir.File("out.b");
+  WriteFile(dir.File(".out.b.keep-" + dead + "-5-0"), "kept");
+  WriteFile(dir.File(".out.b.keep-" + dead + "-5-1"), "kept");
+  WriteFile(dir.File(".out.b.part-" + dead + "-5-2"), "new");
+  EXPECT_EQ(SweepStagedLeftovers(target), 3u);
+  EXPECT_EQ(ReadFile(target), "kept");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+#endif
 
 #ifdef __linux__
 TEST(StagedOutputLinux, UnnamedFileLeavesNoEntryUntilCommitted) {
