@@ -114,7 +114,8 @@ TEST_P(RinexInteropTest, PiecesCutByConvbinJoinBackIntoEveryEpoch) {
                               " -o \"" + output + "\" \"" + pieces[2] + "\" \"" + pieces[0] + "\" \"" + pieces[1] +
                               "\" > \"" + dir.File("cli.log") + "\" 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.File("cli.log"));
-  ASSERT_TRUE(testing_support::FileExists(dir.File("joined.NUN")));
+  // The pieces have no navigation files: there is none to join.
+  EXPECT_FALSE(testing_support::FileExists(dir.File("joined.NUN")));
 
   const std::string joined = ReadFile(output);
   Lines expected;

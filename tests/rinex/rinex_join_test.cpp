@@ -299,6 +299,51 @@ TEST_F(RinexJoinTest, PositionZeroOrMissingIsCopiedAsItStands) {
   }
 }
 
+TEST_F(RinexJoinTest, NavigationIsWrittenOnlyWhenSomeInputHasIt) {
+  struct Case {
+    const char* name;
+    double version;
+    std::string output;
+    std::vector<bool> nav;  // a navigation file beside a, b, c
+    Lines entries;          // the folder afterwards
+    Lines notices;
+  };
+  const Lines inputs = {"a.05o", "b.05o", "c.05o"};
+  const std::vector<Case> cases = {
+      {"RINEX 2, none", 2.11, "joined.NUO", {false, false, false}, Concat({inputs, {"joined.NUO"}}),
+       {"no navigation files were found beside the inputs"}},
+      {"RINEX 2 gzip, none", 2.11, "joined.05o.gz", {false, false, false}, Concat({inputs, {"joined.05o.gz"}}),
+       {"no navigation files were found beside the inputs"}},
+      {"RINEX 3, none", 3.04, "joined.NUO", {false, false, false}, Concat({inputs, {"joined.NUO"}}),
+       {"no navigation files were found beside the inputs"}},
+      {"RINEX 2, the middle one", 2.11, "joined.NUO", {false, true, false},
+       {"a.05o", "b.05n", "b.05o", "c.05o", "joined.NUN", "joined.NUO"},
+       {"a.05n not found: the navigation records of a.05o are missing from the joined navigation file",
+        "c.05n not found: the navigation records of c.05o are missing from the joined navigation file"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RinexGenOptions o = m_base;
+    o.version = c.version;
+    Lines files;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      files.push_back(dir.File(inputs[i]));
+      ASSERT_TRUE(WriteRinexObs(files.back(), o));
+      if (c.nav[i]) {
+        ASSERT_TRUE(WriteRinexNav(dir.File(inputs[i].substr(0, 4) + "n"), o));
+      }
+      o = FollowingFile(o, 30.0);
+    }
+    const Outcome out = Run(files, dir.File(c.output));
+    ASSERT_EQ(out.status, JOIN_DONE) << c.name << ": " << out.detail;
+    EXPECT_EQ(out.notices, c.notices) << c.name;
+    Lines names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.entries) << c.name;
+  }
+}
+
 TEST_F(RinexJoinTest, EveryInputPassedOverIsAnIoErrorWithANoticeEach) {
   const std::string nav = m_dir.File("a.05n");
   ASSERT_TRUE(WriteRinexNav(nav, m_base));
