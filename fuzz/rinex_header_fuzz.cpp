@@ -64,8 +64,7 @@ Reading Read(const std::string& path, TextReader* reader) {
   fuzz::Check(reading.reason.empty() == (reading.header != nullptr), "a reason exactly for a rejected header");
   if (reading.header != nullptr) {
     const RinexObsHeader& h = *reading.header;
-    fuzz::Check((h.m_nVersion >= 3 ? !h.m_systemTypes.empty() : h.m_nCapability != 0) && h.m_firstObs.IsKnown() && h.m_lastObs.IsKnown() &&
-                    (h.m_fApproxX != 0.0 || h.m_fApproxZ != 0.0),
+    fuzz::Check((h.m_nVersion >= 3 ? !h.m_systemTypes.empty() : h.m_nCapability != 0) && h.m_firstObs.IsKnown() && h.m_lastObs.IsKnown(),
                 "an accepted header passes the acceptance test");
     fuzz::Check(SameNumber(file.GetInterval(), h.m_fInterval), "the summary holds the interval");
     fuzz::Check(h.m_lines.size() == h.m_labels.size(), "a label for every kept line");

@@ -201,11 +201,6 @@ std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs,
     }
     plans.push_back(std::move(plan));
   }
-  if (plans.empty()) {
-    NavJoinPlan plan{NAV_GPS, NavOutputName(obsOutput, NAV_GPS), {}};
-    for (const std::string& input : obsInputs) plan.sources.push_back({input, NavFileName(input)});
-    plans.push_back(std::move(plan));
-  }
   return plans;
 }
 

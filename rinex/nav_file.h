@@ -44,8 +44,8 @@ struct NavJoinPlan {
 
 // The navigation joins of obsInputs (in join order) joined into obsOutput:
 // one per kind that a NavCompanionFinder finds beside any input, in kind
-// order. When none is found at all, one GPS plan with the names NavFileName
-// derives (so that the join gives an empty file and a notice, as before).
+// order. None when no navigation file is found beside any input: the join
+// then writes no navigation output.
 // The caller opens a writer for each plan's output, calls JoinNavFiles with
 // it, and puts the outputs in place only when all succeeded.
 std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs, const std::string& obsOutput);
@@ -73,7 +73,8 @@ std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs,
 // - Navigation files that are missing, cannot be opened or are not regular
 //   files add notices (one line each for up to five, one line naming the
 //   first five and the count for more, one line only when none was found at
-//   all: out then stays empty); the join goes on.
+//   all, as when the files planned on have gone: out then stays empty); the
+//   join goes on.
 // Returns false on a read error of a navigation file, a failed write to out
 // or a cancelled join, with error saying which; out is then incomplete.
 // reader: a closed reader to use; it is closed again on return.

@@ -80,7 +80,13 @@ size_t BytesOfColumns(const std::string& line, const std::string& label, size_t 
   return at;
 }
 
-std::string DateText(const std::tm& when) {
+// The date field (columns 41-60) of the PGM / RUN BY / DATE line for when
+// (UTC): RINEX 3 and 4 "yyyymmdd hhmmss UTC ", RINEX 2 "dd - MON - yy hh:mm ".
+std::string DateText(const std::tm& when, int version) {
+  if (version >= 3) {
+    return Format("%04d%02d%02d %02d%02d%02d UTC ", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour,
+                  when.tm_min, when.tm_sec);
+  }
   const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
   const std::string year = Format("%4.4d", when.tm_year + 1900);
   return Format("%02d - %3.3s - %2s %02d:%02d ", when.tm_mday, kMonths[month], year.substr(year.size() - 2).c_str(),
@@ -125,7 +131,7 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHe
     const std::string& label = h.m_labels[i];
     if (label == kProgramLabel) {
       const std::string kept = line.substr(0, BytesOfColumns(line, label, 40));
-      lines.push_back(kept + std::string(kept.size() < 40 ? 40 - kept.size() : 0, ' ') + DateText(when) + label);
+      lines.push_back(kept + std::string(kept.size() < 40 ? 40 - kept.size() : 0, ' ') + DateText(when, h.m_nVersion) + label);
     } else if (label == kFirstObsLabel) {
       AddTimeLines(firstLine, hasLast ? "" : lastLine, lines);
       timesWritten = true;
@@ -167,15 +173,15 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHe
 }
 
 bool WriteObsHeader(TextWriter& out, const RinexObsHeader& header, const JoinedHeader& joined, const std::tm* when) {
-  std::tm local{};
+  std::tm utc{};
   if (when == nullptr) {
     const std::time_t now = std::time(nullptr);
 #ifdef _WIN32
-    if (localtime_s(&local, &now) != 0) local = std::tm{};
+    if (gmtime_s(&utc, &now) != 0) utc = std::tm{};
 #else
-    if (localtime_r(&now, &local) == nullptr) local = std::tm{};
+    if (gmtime_r(&now, &utc) == nullptr) utc = std::tm{};
 #endif
-    when = &local;
+    when = &utc;
   }
   for (const std::string& line : FormatObsHeader(header, joined, *when)) out.WriteLine(line);
   return !out.Failed();

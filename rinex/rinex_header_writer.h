@@ -2,7 +2,8 @@
 // lines as they stand, changed only where the join makes them untrue.
 //
 // - PGM / RUN BY / DATE: program and run-by as they stand, the date of
-//   writing ("05 - MAR - 00 09:07 ").
+//   writing in UTC: RINEX 3 and 4 "20261217 183000 UTC ", RINEX 2
+//   "05 - MAR - 00 09:07 ".
 // - TIME OF FIRST OBS: the first observation of the joined data; TIME OF
 //   LAST OBS: its last, in place of the earliest input's line or, where it
 //   has none, right after TIME OF FIRST OBS. Both in the layout 5I6, F13.7,
@@ -43,13 +44,13 @@ struct JoinedHeader {
 };
 
 // The joined header's lines, without line ends, from the earliest input's
-// header, dated when (local time). Numbers are written the same in every
+// header, dated when (UTC). Numbers are written the same in every
 // locale.
 std::vector<std::string> FormatObsHeader(const RinexObsHeader& earliest, const JoinedHeader& joined,
                                          const std::tm& when);
 
 // Writes those lines, each ended with CR LF, at out's current position.
-// when: the date to show; nullptr takes the local clock now. Neither opens
+// when: the date to show (UTC); nullptr takes the clock now, in UTC. Neither opens
 // nor closes out. Returns false when out has failed (then the header may be
 // partly written).
 bool WriteObsHeader(TextWriter& out, const RinexObsHeader& earliest, const JoinedHeader& joined,

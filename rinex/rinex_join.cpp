@@ -153,6 +153,7 @@ std::vector<PlannedFile> RinexJoinFormat::Prepare(const JoinRequest& request, co
   std::vector<std::string> ordered;
   for (size_t index : order) ordered.push_back(m_inputs[index].path);
   m_navPlans = PlanNavJoins(ordered, request.output);
+  if (m_navPlans.empty()) notices->push_back("no navigation files were found beside the inputs");
   std::vector<PlannedFile> written = {{request.output, FileRole::kObservationOutput, std::string()}};
   for (const NavJoinPlan& plan : m_navPlans) written.push_back({plan.output, FileRole::kNavigationOutput, std::string()});
   return written;

@@ -19,7 +19,8 @@ struct RinexObsHeader;
 // The outline (RunJoin) with this format:
 // - Plan: the output and the navigation files of every kind found beside the
 //   listed inputs (PlanNavJoins); the inputs and those navigation files are
-//   read.
+//   read. No navigation output when none is found beside the inputs that
+//   are joined (a notice says so).
 // - Read: each input's header (two at a time). An input whose header is not
 //   accepted is passed over with a notice naming it and the reason; one
 //   whose bytes cannot be read or decoded stops the join (JOIN_IO_ERROR);

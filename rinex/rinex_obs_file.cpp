@@ -442,8 +442,6 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
     m_strReason = "no time of first observation";
   } else if (!header->m_lastObs.IsKnown()) {
     m_strReason = "no time of last observation";
-  } else if (header->m_fApproxX == 0.0 && header->m_fApproxZ == 0.0) {
-    m_strReason = "no position";
   }
   if (!m_strReason.empty()) {
     m_notices.clear();

@@ -91,9 +91,9 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // each add a notice. Where no record can be made out, the epoch lines are
   // looked for as loosely as ScanEpochTimes does, and the data are taken up
   // to the end of the file.
-  // The header is accepted when its observation types give a capability,
-  // both observation times are known, and the approximate position's X or Z
-  // is not 0: then status OBS_HEADER_ACCEPTED, valid, the summary filled, and
+  // The header is accepted when its observation types give a capability and
+  // both observation times are known (a missing or 0,0,0 APPROX POSITION XYZ
+  // does not matter: the line is copied as it stands): then status OBS_HEADER_ACCEPTED, valid, the summary filled, and
   // the record returned. Otherwise status OBS_HEADER_NOT_ACCEPTED, no record,
   // and GetRejectReason() says why.
   // reader: an optional reader to use (its buffer is reused; it is closed on
@@ -107,8 +107,8 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // FIFO), "cannot be read", "not a RINEX observation file",
   // "a navigation file, not an observation file", "unknown label \"...\""
   // (a header without END OF HEADER), "no usable observation types",
-  // "no time of first observation", "no time of last observation",
-  // "no position". Empty after an accepted header.
+  // "no time of first observation", "no time of last observation".
+  // Empty after an accepted header.
   const std::string& GetRejectReason() const { return m_strReason; }
   // What the user should know of an accepted file (an incomplete last epoch
   // left out, a TIME OF LAST OBS the data do not bear out), each naming the

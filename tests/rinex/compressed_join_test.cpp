@@ -98,6 +98,7 @@ TEST(CompressedJoinTest, InputsInEveryFormJoinIntoEveryOutputForm) {
       const std::string pathA = dir.File(std::string("a.05o") + inForm.suffix);
       WriteFile(pathA, Encoded(textA, inForm.compression, compactIn));
       WriteFile(dir.File("b.05o"), textB);
+      WriteFile(dir.File("b.05n"), MakeRinexNav(b));
       const Lines inputs = {dir.File("b.05o"), pathA};
       for (const Form& outForm : kForms) {
         if (outForm.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;

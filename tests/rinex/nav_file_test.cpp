@@ -343,12 +343,10 @@ TEST_F(NavFileTest, EachKindIsJoinedIntoItsOwnOutputWithTheHeaderOfItsEarliestFi
   EXPECT_NE(join.notices[0].find("SITE00CCC_R_20241270000_01H_EN.rnx not found"), std::string::npos) << join.notices[0];
 }
 
-TEST_F(NavFileTest, WithoutAnyCompanionThePlanKeepsTheSingleNavigationFile) {
+TEST_F(NavFileTest, WithoutAnyCompanionThereIsNoNavigationOutput) {
   const PlannedJoin join = JoinPlanned({m_dir.File("a.05o"), m_dir.File("b.05o")}, m_dir.File("j.NUO"));
-  ASSERT_EQ(join.plans.size(), 1u);
-  EXPECT_EQ(join.plans[0].output, m_dir.File("j.NUN"));
-  EXPECT_EQ(join.outputs[0], "");
-  EXPECT_EQ(join.notices, std::vector<std::string>{"No navigation file was found: the joined navigation file is empty"});
+  EXPECT_TRUE(join.plans.empty());
+  EXPECT_TRUE(join.notices.empty());
 }
 
 // The real navigation files cut into pieces at record starts, each piece

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +242,59 @@ TEST(RinexHeaderWriterTest, YearOfTheDateIsItsLastTwoDigits) {
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(FormatObsHeader(*header, Joined(), when)[1].substr(40), "24 - DEC - 31 23:00 PGM / RUN BY / DATE ");
 }
+
+TEST(RinexHeaderWriterTest, DateTakesTheFormOfTheVersion) {
+  std::tm when = March5th2000At0907();
+  when.tm_sec = 42;
+  const struct {
+    int version;
+    const char* date;
+  } cases[] = {{2, "05 - MAR - 00 09:07 "}, {3, "20000305 090742 UTC "}, {4, "20000305 090742 UTC "}};
+  for (const auto& c : cases) {
+    auto header = ReadHeader(RealLookingHeader(), kTwoEpochs);
+    ASSERT_NE(header, nullptr);
+    header->m_nVersion = c.version;
+    const std::string line = FormatObsHeader(*header, Joined(), when)[1];
+    EXPECT_EQ(line, L("convx 2.4.2 b3      Survey Office       " + std::string(c.date), "PGM / RUN BY / DATE"))
+        << "version " << c.version;
+  }
+}
+
+#ifndef _WIN32
+// Written without a date given, the header is dated by the clock in UTC,
+// whatever the local time zone: 14 hours from UTC here, so a local date
+// could match neither UTC reading taken around the call.
+TEST(RinexHeaderWriterTest, ClockDateIsUtc) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TZ", "XYZ-14", 1);
+  tzset();
+  auto header = ReadHeader(RealLookingHeader(), kTwoEpochs);
+  ASSERT_NE(header, nullptr);
+  header->m_nVersion = 3;
+  testing_support::TempDir dir;
+  TextWriter writer;
+  ASSERT_TRUE(writer.Open(dir.File("out.obs")));
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(WriteObsHeader(writer, *header, Joined()));
+  const std::time_t after = std::time(nullptr);
+  ASSERT_TRUE(writer.Close());
+  if (old != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  std::vector<std::string> expected;
+  for (const std::time_t t : {before, after}) {
+    std::tm utc{};
+    ASSERT_NE(gmtime_r(&t, &utc), nullptr);
+    expected.push_back(FormatObsHeader(*header, Joined(), utc)[1]);
+  }
+  const std::string line = testing_support::SplitLines(testing_support::ReadFile(dir.File("out.obs")))[1];
+  EXPECT_TRUE(line == expected[0] || line == expected[1]) << line << "\n" << expected[0];
+}
+#endif
 
 TEST(RinexHeaderWriterTest, WritesCrLfLinesToTheStream) {
   testing_support::TempDir dir;

@@ -114,7 +114,8 @@ TEST_P(RinexInteropTest, PiecesCutByConvbinJoinBackIntoEveryEpoch) {
                               " -o \"" + output + "\" \"" + pieces[2] + "\" \"" + pieces[0] + "\" \"" + pieces[1] +
                               "\" > \"" + dir.File("cli.log") + "\" 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.File("cli.log"));
-  ASSERT_TRUE(testing_support::FileExists(dir.File("joined.NUN")));
+  // The pieces have no navigation files: there is none to join.
+  EXPECT_FALSE(testing_support::FileExists(dir.File("joined.NUN")));
 
   const std::string joined = ReadFile(output);
   Lines expected;
@@ -152,6 +153,66 @@ INSTANTIATE_TEST_SUITE_P(RealData, RinexInteropTest,
                            }
                            return name;
                          });
+
+// The header line of label in text ("" when there is none).
+std::string HeaderLine(const std::string& text, const std::string& label) {
+  for (const std::string& line : SplitLines(text)) {
+    if (line.find(label) == 60) return line;
+    if (line.find("END OF HEADER") == 60) break;
+  }
+  return "";
+}
+
+// Pieces cut by convbin without a position say 0, 0, 0; with the line taken
+// out they say nothing. Either way they join, the line copied as it stands.
+TEST(RinexPositionTest, PiecesWithoutAPositionJoinWithTheLineAsItStands) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  if (!HaveConvbin()) GTEST_SKIP() << "convbin (RTKLIB) is not installed";
+  const std::string original = shared + "/rinex/07590920.05o";
+  if (!testing_support::FileExists(original)) GTEST_SKIP() << original << " is missing";
+
+  TempDir dir;
+  const char* cuts[3] = {"2005/04/02 00:00:00", "2005/04/02 00:20:15", "2005/04/02 00:40:15"};
+  Lines pieces;
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(dir.File("piece" + std::to_string(i + 1) + ".obs"));
+    const std::string end = i < 2 ? cuts[i + 1] : "2005/04/02 01:00:00";
+    Convbin(std::string("-r rinex -v 2.11 -od -os -ti 30 -ts ") + cuts[i] + " -te " + end + " -o \"" + pieces[i] +
+                "\" \"" + original + "\"",
+            dir);
+    ASSERT_TRUE(testing_support::FileExists(pieces[i])) << pieces[i];
+  }
+  const std::string zero = HeaderLine(ReadFile(pieces[0]), "APPROX POSITION XYZ");
+  ASSERT_EQ(zero.substr(0, 42), "        0.0000        0.0000        0.0000") << zero;
+
+  for (const bool dropLine : {false, true}) {
+    if (dropLine) {
+      for (const std::string& piece : pieces) {
+        std::string text;
+        for (const std::string& line : SplitLines(ReadFile(piece))) {
+          if (line.find("APPROX POSITION XYZ") != 60) text += line + "\n";
+        }
+        testing_support::WriteFile(piece, text);
+      }
+    }
+    const std::string output = dir.File(dropLine ? "nopos.NUO" : "zero.NUO");
+    const std::string command = std::string("\"" SPLICER_CLI_PATH "\" -q -o \"") + output + "\" \"" + pieces[1] +
+                                "\" \"" + pieces[2] + "\" \"" + pieces[0] + "\" > \"" + dir.File("cli.log") +
+                                "\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.File("cli.log"));
+    const std::string joined = ReadFile(output);
+    EXPECT_EQ(HeaderLine(joined, "APPROX POSITION XYZ"), dropLine ? std::string() : zero);
+    Lines expected;
+    for (const std::string& piece : pieces) {
+      const Lines data = DataLines(ReadFile(piece));
+      expected.insert(expected.end(), data.begin(), data.end());
+    }
+    EXPECT_EQ(DataLines(joined), expected) << (dropLine ? "line taken out" : "0, 0, 0");
+    const std::string console = Convbin("-r rinex -o \"" + dir.File("reread.obs") + "\" \"" + output + "\"", dir);
+    EXPECT_EQ(EpochsRead(console), 120) << console;
+  }
+}
 
 // An observation epoch line of RINEX 2 (" yy mm dd hh mm ss.sssssss  f").
 bool StartsAnEpoch(const std::string& line) {

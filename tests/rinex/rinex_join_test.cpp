@@ -233,7 +233,7 @@ TEST_F(RinexJoinTest, EqualTimesAndTheMaximumGapAreJoined) {
 TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
   const RinexGenOptions b = FollowingFile(m_base, 30.0);
   RinexGenOptions bad = b;
-  bad.approxX = bad.approxZ = 0.0;
+  bad.types = {"D1", "S1"};
   const Lines files = {Make("a.05o", m_base), Make("b.05o", bad), Make("c.05o", FollowingFile(b, 30.0))};
   // b's navigation file gets a record of its own, so that leaving it out shows.
   RinexGenOptions moreSatellites = bad;
@@ -245,29 +245,117 @@ TEST_F(RinexJoinTest, UnusableMiddleInputIsPassedOverWithANotice) {
   EXPECT_EQ(refused.status, JOIN_GAP);
   EXPECT_NE(refused.detail.find("a.05o ends 2005-04-02 00:09:30, c.05o begins 2005-04-02 00:20:00: gap 630 s"), std::string::npos)
       << refused.detail;
-  EXPECT_EQ(refused.notices, (Lines{"b.05o passed over: no position"}));
+  EXPECT_EQ(refused.notices, (Lines{"b.05o passed over: no usable observation types"}));
 
   const Outcome joined = Run(files, Out(), 3600);
   ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
-  EXPECT_EQ(joined.notices, (Lines{"b.05o passed over: no position"}));
+  EXPECT_EQ(joined.notices, (Lines{"b.05o passed over: no usable observation types"}));
   EXPECT_EQ(DataLines(ReadFile(Out())), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[2]))}));
   // Its navigation file is not joined either.
   EXPECT_EQ(DataLines(ReadFile(OutNav())),
             DistinctNavRecords(Concat({DataLines(ReadFile(m_dir.File("a.05n"))), DataLines(ReadFile(m_dir.File("c.05n")))})));
 }
 
+// The header line of label ("" when there is none).
+std::string HeaderLine(const std::string& text, const std::string& label) {
+  for (const std::string& line : SplitLines(text)) {
+    if (line.find(label) == 60) return line;
+    if (line.find("END OF HEADER") == 60) break;
+  }
+  return "";
+}
+
+// Removes the header line of label.
+std::string WithoutLine(const std::string& text, const std::string& label) {
+  std::string out;
+  for (const std::string& line : SplitLines(text)) {
+    if (line.find(label) != 60) out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(RinexJoinTest, PositionZeroOrMissingIsCopiedAsItStands) {
+  RinexGenOptions zero = m_base;
+  zero.approxX = zero.approxY = zero.approxZ = 0.0;
+  struct Case {
+    const char* name;
+    bool dropLine;  // the APPROX POSITION XYZ line taken out of every input
+  };
+  for (const Case& c : {Case{"0, 0, 0", false}, Case{"no line", true}}) {
+    const RinexGenOptions b = FollowingFile(zero, 30.0);
+    const Lines files = {Make("a.05o", zero), Make("b.05o", b), Make("c.05o", FollowingFile(b, 30.0))};
+    if (c.dropLine) {
+      for (const std::string& f : files) WriteFile(f, WithoutLine(ReadFile(f), "APPROX POSITION XYZ"));
+    }
+    const Outcome o = Run(files, Out());
+    ASSERT_EQ(o.status, JOIN_DONE) << c.name << ": " << o.detail;
+    EXPECT_TRUE(o.notices.empty()) << c.name << ": " << o.notices.front();
+    const std::string joined = ReadFile(Out());
+    EXPECT_EQ(HeaderLine(joined, "APPROX POSITION XYZ"), HeaderLine(ReadFile(files[0]), "APPROX POSITION XYZ")) << c.name;
+    EXPECT_EQ(HeaderLine(joined, "APPROX POSITION XYZ").empty(), c.dropLine) << c.name;
+    EXPECT_EQ(DataLines(joined),
+              Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1])), DataLines(ReadFile(files[2]))}))
+        << c.name;
+  }
+}
+
+TEST_F(RinexJoinTest, NavigationIsWrittenOnlyWhenSomeInputHasIt) {
+  struct Case {
+    const char* name;
+    double version;
+    std::string output;
+    std::vector<bool> nav;  // a navigation file beside a, b, c
+    Lines entries;          // the folder afterwards
+    Lines notices;
+  };
+  const Lines inputs = {"a.05o", "b.05o", "c.05o"};
+  const std::vector<Case> cases = {
+      {"RINEX 2, none", 2.11, "joined.NUO", {false, false, false}, Concat({inputs, {"joined.NUO"}}),
+       {"no navigation files were found beside the inputs"}},
+      {"RINEX 2 gzip, none", 2.11, "joined.05o.gz", {false, false, false}, Concat({inputs, {"joined.05o.gz"}}),
+       {"no navigation files were found beside the inputs"}},
+      {"RINEX 3, none", 3.04, "joined.NUO", {false, false, false}, Concat({inputs, {"joined.NUO"}}),
+       {"no navigation files were found beside the inputs"}},
+      {"RINEX 2, the middle one", 2.11, "joined.NUO", {false, true, false},
+       {"a.05o", "b.05n", "b.05o", "c.05o", "joined.NUN", "joined.NUO"},
+       {"a.05n not found: the navigation records of a.05o are missing from the joined navigation file",
+        "c.05n not found: the navigation records of c.05o are missing from the joined navigation file"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RinexGenOptions o = m_base;
+    o.version = c.version;
+    Lines files;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      files.push_back(dir.File(inputs[i]));
+      ASSERT_TRUE(WriteRinexObs(files.back(), o));
+      if (c.nav[i]) {
+        ASSERT_TRUE(WriteRinexNav(dir.File(inputs[i].substr(0, 4) + "n"), o));
+      }
+      o = FollowingFile(o, 30.0);
+    }
+    const Outcome out = Run(files, dir.File(c.output));
+    ASSERT_EQ(out.status, JOIN_DONE) << c.name << ": " << out.detail;
+    EXPECT_EQ(out.notices, c.notices) << c.name;
+    Lines names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.entries) << c.name;
+  }
+}
+
 TEST_F(RinexJoinTest, EveryInputPassedOverIsAnIoErrorWithANoticeEach) {
   const std::string nav = m_dir.File("a.05n");
   ASSERT_TRUE(WriteRinexNav(nav, m_base));
-  RinexGenOptions noPosition = m_base;
-  noPosition.approxX = noPosition.approxZ = 0.0;
-  const Lines files = {m_dir.File("missing.05o"), nav, Make("p.05o", noPosition, false)};
+  RinexGenOptions noTypes = m_base;
+  noTypes.types = {"D1", "S1"};
+  const Lines files = {m_dir.File("missing.05o"), nav, Make("p.05o", noTypes, false)};
   const Outcome o = Run(files, Out());
   EXPECT_EQ(o.status, JOIN_IO_ERROR);
   EXPECT_EQ(o.result, 0u);
   EXPECT_NE(o.detail.find("None of the 3 input files"), std::string::npos) << o.detail;
   EXPECT_EQ(o.notices, (Lines{"missing.05o passed over: not found",
-                              "a.05n passed over: a navigation file, not an observation file", "p.05o passed over: no position"}));
+                              "a.05n passed over: a navigation file, not an observation file", "p.05o passed over: no usable observation types"}));
   EXPECT_FALSE(testing_support::FileExists(Out()));
 }
 

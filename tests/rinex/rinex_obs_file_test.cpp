@@ -329,7 +329,6 @@ TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
   Lines endless = base;  // END OF HEADER only after 1.6 MB of comments
   endless.insert(endless.end() - 1, 20000, L("a comment that never ends", "COMMENT"));
   const std::vector<RejectCase> cases = {
-      {"x and z zero", Join(Edit(base, "APPROX POSITION XYZ", L("        0.0000        5.0000        0.0000", "APPROX POSITION XYZ")), data), "no position"},
       {"no first time, no epochs", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS")), "no time of first observation"},
       {"no last time, no epochs", Join(Edit(base, "TIME OF LAST OBS")), "no time of last observation"},
       {"unknown label and no END OF HEADER", Join(unended), "unknown label \"interval\""},
@@ -383,6 +382,8 @@ TEST(RinexObsFileTest, AcceptsEveryHeaderTheFormatAllows) {
   const std::vector<Case> cases = {
       {"x zero, z not", Edit(base, "APPROX POSITION XYZ", L("        0.0000        0.0000        5.0000", "APPROX POSITION XYZ")), 30.0},
       {"z zero, x not", Edit(base, "APPROX POSITION XYZ", L("        5.0000        0.0000        0.0000", "APPROX POSITION XYZ")), 30.0},
+      {"position 0, 0, 0", Edit(base, "APPROX POSITION XYZ", L("        0.0000        0.0000        0.0000", "APPROX POSITION XYZ")), 30.0},
+      {"no position line", Edit(base, "APPROX POSITION XYZ"), 30.0},
       {"interval without decimals", Edit(base, "INTERVAL", L("     1", "INTERVAL")), 1.0},
       {"no interval line", Edit(base, "INTERVAL"), 0.0},
       {"half a second", Edit(base, "INTERVAL", L("     0.500", "INTERVAL")), 0.5},
