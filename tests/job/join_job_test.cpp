@@ -3,15 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "job/pump_messages.h"
 
 namespace {
 
-// Workers of the test's own. They talk to the test through these flags.
-std::atomic<bool> g_release{false};
+// A door one thread waits at until another opens it: the test and its
+// workers meet at named points instead of waiting for time to pass.
+class Gate {
+ public:
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_open = true;
+    }
+    m_opened.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_opened.wait(lock, [this] { return m_open; });
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_open = false;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_opened;
+  bool m_open = false;
+};
+
+// Workers of the test's own. They talk to the test through these.
+Gate g_release;  // opened by the test: the worker may go on
+Gate g_reached;  // opened by the worker: it is at its waiting point
 std::atomic<bool> g_returned{false};
 std::atomic<int> g_pumped{0};
 
@@ -36,18 +64,25 @@ unsigned WorkerGap(void* p) {
 unsigned WorkerGated(void* p) {
   JoinJob& job = AsJob(p);
   job.SetProgress(0.5f);
-  while (!g_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_reached.Open();
+  g_release.Wait();
   job.SetStatus(JOIN_DONE);
   return 1;
 }
 
-// Sets its status, then lingers before the thread returns.
+// Sets its status, then waits for the test before the thread returns.
 unsigned WorkerLingers(void* p) {
   g_returned = false;
   AsJob(p).SetStatus(JOIN_DONE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  g_release.Wait();
   g_returned = true;
   return 1;
+}
+
+// Gates closed for a test that uses them.
+void CloseGates() {
+  g_release.Close();
+  g_reached.Close();
 }
 
 unsigned WorkerChecksPrevious(void* p) {
@@ -55,7 +90,11 @@ unsigned WorkerChecksPrevious(void* p) {
   return 1;
 }
 
-void CountPump() { ++g_pumped; }
+// Counts, and lets the gated worker finish once the caller has pumped.
+void CountPump() {
+  ++g_pumped;
+  g_release.Open();
+}
 
 TEST(JoinJobTest, NewJobIsIdleWithDefaultGap) {
   JoinJob job(WorkerDone, WorkerGap);
@@ -87,20 +126,16 @@ TEST(JoinJobTest, TypeFlagChoosesTheWorkerWhateverTheFileNames) {
 }
 
 TEST(JoinJobTest, StatusStaysRunningUntilTheWorkerSetsIt) {
-  g_release = false;
+  CloseGates();
   JoinJob job(WorkerGated, WorkerGated);
   job.SetStatus(JOIN_RUNNING);
   job.SetProgress(0.0f);
   job.Start(false);
-  while (job.GetProgress() < 0.5f) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(job.GetStatus(), JOIN_RUNNING);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  g_release = true;
-  while (job.GetStatus() == JOIN_RUNNING) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(job.GetStatus(), JOIN_DONE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  g_reached.Wait();
+  EXPECT_EQ(job.GetProgress(), 0.5f);
+  EXPECT_EQ(job.GetStatus(), JOIN_RUNNING);
+  g_release.Open();
+  EXPECT_EQ(job.WaitForStatus(600000), JOIN_DONE);
   EXPECT_EQ(job.GetStatus(), JOIN_DONE) << "a final status never returns to 0 by itself";
 }
 
@@ -125,32 +160,34 @@ TEST(JoinJobTest, MissingWorkerEndsWithIoErrorInsteadOfRunningForEver) {
 }
 
 TEST(JoinJobTest, RestartWaitsForThePreviousWorkerToReturn) {
+  CloseGates();
   JoinJob job(WorkerLingers, WorkerChecksPrevious);
-  ASSERT_EQ(job.Start(true), JOIN_DONE);  // the worker still sleeps after its status
+  ASSERT_EQ(job.Start(true), JOIN_DONE);  // the worker still waits after its status
+  g_release.Open();                       // and returns as soon as it can
   job.m_bRinex = true;
   job.SetStatus(JOIN_RUNNING);
   EXPECT_EQ(job.Start(true), JOIN_DONE) << "the second worker ran while the first was still alive";
 }
 
 TEST(JoinJobTest, DestroyingTheJobWaitsForItsWorker) {
+  CloseGates();
   g_returned = false;
   {
     JoinJob job(WorkerLingers, WorkerLingers);
     job.Start(true);
+    g_release.Open();
   }
   EXPECT_TRUE(g_returned.load());
 }
 
 TEST(JoinJobTest, WaitForStatusWakesWhenTheStatusIsSetAndTimesOutWhileRunning) {
-  g_release = false;
+  CloseGates();
   JoinJob job(WorkerGated, WorkerGated);
   job.Start(false);
-  EXPECT_EQ(job.WaitForStatus(5), JOIN_RUNNING);
-  std::thread releaser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    g_release = true;
-  });
-  EXPECT_EQ(job.WaitForStatus(60000), JOIN_DONE);
+  g_reached.Wait();
+  EXPECT_EQ(job.WaitForStatus(5), JOIN_RUNNING);  // the worker waits at its gate
+  std::thread releaser([] { g_release.Open(); });
+  EXPECT_EQ(job.WaitForStatus(600000), JOIN_DONE);
   releaser.join();
 }
 
@@ -162,14 +199,10 @@ TEST(PumpMessagesTest, CallsTheInstalledHookAndNothingWithout) {
   PumpMessages();
   EXPECT_EQ(g_pumped.load(), 1);
 
-  g_release = false;
+  // The worker finishes only once the waiting Start has pumped.
+  CloseGates();
   JoinJob job(WorkerGated, WorkerGated);
-  std::thread releaser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    g_release = true;
-  });
   EXPECT_EQ(job.Start(true), JOIN_DONE);
-  releaser.join();
   EXPECT_GT(g_pumped.load(), 1) << "a waiting Start pumps the caller's events";
   SetPumpMessagesHook(nullptr);
 }
