@@ -99,6 +99,7 @@ class BenchJoinDlg : public CJoinDlg {
     return true;
   }
   bool AskYesNo(const std::string&) override { return true; }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
   void ShowMessage(MessageKind, const std::string& text, const std::string& more) override {
     m_messages.push_back(more.empty() ? text : text + "\n" + more);
   }
