@@ -6,7 +6,9 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QUrl>
 
 namespace {
@@ -82,4 +84,19 @@ void FileList::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QListWidget::keyPressEvent(event);
+}
+
+bool FileList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && m_tooltip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex at = indexAt(help->pos());
+    if (at.isValid()) {
+      QToolTip::showText(help->globalPos(), m_tooltip(at.row()), viewport(), visualRect(at));
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QListWidget::viewportEvent(event);
 }

@@ -40,6 +40,9 @@
 namespace {
 
 const char kMessageTitle[] = "Splicer";
+// While times arrive, the timeline is redrawn at most this often (at once
+// when the last arrives).
+const int kRefreshMilliseconds = 250;
 // The background of the entries a refusal named.
 const QColor kHighlightedEntry(255, 222, 190);
 
@@ -77,7 +80,7 @@ class StatusLine : public QLabel {
 };
 
 // An entry's tooltip: its path and what is known of its times.
-QString EntryTooltip(const QString& path, const InputTimes* times) {
+QString TooltipOf(const QString& path, const InputTimes* times) {
   if (times == nullptr) return path + QStringLiteral("\nReading its times...");
   if (!times->known) return path + QStringLiteral("\nTimes cannot be read: ") + QString::fromStdString(times->problem);
   return path + QLatin1Char('\n') + QString::fromStdString(times->firstText) + QStringLiteral(" to ") +
@@ -94,6 +97,10 @@ CJoinDlg::CJoinDlg(JoinWorkerProc pfnBFiles, JoinWorkerProc pfnRinex, QWidget* p
   setWindowTitle(QStringLiteral("Join Files"));
   setWindowIcon(SplicerIcon());
   setFont(DialogFont());
+  m_pRefresh = new QTimer(this);
+  m_pRefresh->setSingleShot(true);
+  m_pRefresh->setInterval(kRefreshMilliseconds);
+  connect(m_pRefresh, &QTimer::timeout, this, &CJoinDlg::RefreshTimes);
   StartReader(ReadInputTimes);
   CreateControls();
   SelectFileType(m_logic.GetFileType());
@@ -207,6 +214,7 @@ void CJoinDlg::CreateControls() {
   connect(m_pExit, &QPushButton::clicked, this, &CJoinDlg::accept);
   connect(m_pCancel, &QPushButton::clicked, this, &CJoinDlg::OnCancelJoin);
   connect(m_pList, &FileList::deletePressed, this, &CJoinDlg::OnRemoveFile);
+  m_pList->SetTooltipSource([this](int row) { return EntryTooltip(row); });
   connect(m_pList, &FileList::pathsDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> dropped;
     for (const QString& path : paths) dropped.push_back(path.toStdString());
@@ -317,18 +325,18 @@ std::string CJoinDlg::GetListText(int index) const { return m_pList->item(index)
 void CJoinDlg::AppendToList(const std::string& text) {
   HighlightEntries(std::vector<int>());
   const QString path = QString::fromStdString(text);
-  auto* item = new QListWidgetItem(path);
-  const auto known = m_times.find(text);
-  item->setToolTip(EntryTooltip(path, known == m_times.end() ? nullptr : &known->second));
-  m_pList->addItem(item);
-  if (known == m_times.end()) m_pReader->Request(text, m_logic.GetFileType() == IDC_RINEX);
+  m_pList->addItem(path);
+  if (m_times.count(text) == 0) {
+    ++m_nPending;
+    m_pReader->Request(text, m_logic.GetFileType() == IDC_RINEX);
+  }
   RefreshTimes();
 }
 
 void CJoinDlg::DeleteFromList(int index) {
   HighlightEntries(std::vector<int>());
   QListWidgetItem* item = m_pList->takeItem(index);
-  if (item != nullptr) m_times.erase(item->text().toStdString());
+  if (item != nullptr && m_times.erase(item->text().toStdString()) == 0) --m_nPending;
   delete item;
   // The list would make the next entry current and selected: a further
   // Remove would take a file the user never chose.
@@ -341,6 +349,7 @@ void CJoinDlg::ClearList() {
   HighlightEntries(std::vector<int>());
   m_pList->clear();
   m_times.clear();
+  m_nPending = 0;
   m_pReader->Forget();
   RefreshTimes();
 }
@@ -377,10 +386,13 @@ void CJoinDlg::SetStatusText(const std::string& text) {
   m_pStatus->setToolTip(m_pStatus->text());
 }
 
-int CJoinDlg::PendingTimes() const {
-  int pending = 0;
-  for (int i = 0; i < m_pList->count(); ++i) pending += m_times.count(m_pList->item(i)->text().toStdString()) == 0;
-  return pending;
+int CJoinDlg::PendingTimes() const { return m_nPending; }
+
+QString CJoinDlg::EntryTooltip(int row) const {
+  const QListWidgetItem* item = m_pList->item(row);
+  if (item == nullptr) return QString();
+  const auto known = m_times.find(item->text().toStdString());
+  return TooltipOf(item->text(), known == m_times.end() ? nullptr : &known->second);
 }
 
 void CJoinDlg::OnTimesRead(std::uint64_t generation, const std::string& path, bool rinex, const InputTimes& times) {
@@ -393,13 +405,18 @@ void CJoinDlg::OnTimesRead(std::uint64_t generation, const std::string& path, bo
     if (m_pList->item(i)->text() == listed) entry = m_pList->item(i);
   }
   if (entry == nullptr) return;  // removed meanwhile
-  m_times[path] = times;
-  entry->setToolTip(EntryTooltip(listed, &times));
+  if (!m_times.emplace(path, times).second) return;  // asked twice (removed and added again)
+  --m_nPending;
+  if (m_nPending > 0) {
+    if (!m_pRefresh->isActive()) m_pRefresh->start();
+    return;
+  }
   RefreshTimes();
-  if (PendingTimes() == 0) emit timesSettled();
+  emit timesSettled();
 }
 
 void CJoinDlg::RefreshTimes() {
+  m_pRefresh->stop();
   std::vector<TimelineInput> inputs;
   inputs.reserve(static_cast<size_t>(m_pList->count()));
   for (int i = 0; i < m_pList->count(); ++i) {

@@ -36,6 +36,7 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TimelineWidget;
 
 class CJoinDlg : public QDialog, public JoinUi {
@@ -68,6 +69,9 @@ class CJoinDlg : public QDialog, public JoinUi {
   void SetTimesReadFunction(InputTimesReader::ReadFunction read);
   // Listed files whose times are still being read.
   int PendingTimes() const;
+  // The tooltip of list entry row: its full path and its times, or why
+  // they cannot be read, or that they are being read.
+  QString EntryTooltip(int row) const;
 
   // JoinUi, with the window's controls and the toolkit's dialogs.
   void ShowMessage(MessageKind kind, const std::string& text, const std::string& more) override;
@@ -125,7 +129,7 @@ class CJoinDlg : public QDialog, public JoinUi {
   void StartReader(InputTimesReader::ReadFunction read);
   // A result of the reader, on this thread.
   void OnTimesRead(std::uint64_t generation, const std::string& path, bool rinex, const InputTimes& times);
-  // The timeline and the entries' tooltips from the list and the times read.
+  // The timeline from the list and the times read.
   void RefreshTimes();
   void OnListSelectionChanged();
   void OnTimelineClicked(int index);
@@ -145,6 +149,8 @@ class CJoinDlg : public QDialog, public JoinUi {
   int m_nWaitCursors = 0;     // busy cursors this dialog has put up
   std::vector<int> m_highlighted;       // entries a refusal named
   std::map<std::string, InputTimes> m_times;  // by listed path, for the current type
+  int m_nPending = 0;                         // listed paths without times yet
+  QTimer* m_pRefresh;  // redraws the timeline while results arrive, at most every 250 ms
   std::unique_ptr<InputTimesReader> m_pReader;
 #ifdef Q_OS_WIN
   bool m_bSystemMenuDone = false;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/file_filter.h"
@@ -38,6 +39,18 @@ std::string MoreText(const std::string& detail, const std::vector<std::string>& 
 std::string Lines(const std::vector<std::string>& lines) { return MoreText(std::string(), lines); }
 
 const char* TypeName(int fileType) { return fileType == IDC_RINEX ? "RINEX observation files" : "B-files"; }
+
+// The last step of path in lower case (ASCII), as IsSamePath compares it:
+// two paths whose last steps differ are never one. "" where the path ends
+// in a step that names a folder ("", ".", ".."): only IsSamePath can tell.
+std::string LastStep(const std::string& path) {
+  std::string step = path.substr(FileNameOffset(path));
+  if (step.empty() || step == "." || step == "..") return std::string();
+  for (char& c : step) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return step;
+}
 
 // A refusal that names the two inputs that failed a check.
 bool NamesAPair(int status) { return status >= JOIN_OVERLAP && status <= JOIN_CHAN_VERSION; }
@@ -86,17 +99,28 @@ void JoinLogic::OnAddFile() {
 }
 
 std::vector<std::string> JoinLogic::AddCandidates(const std::vector<std::string>& candidates) {
+  // The listed paths, each with its last step: IsSamePath compares only
+  // where the steps allow the paths to be one.
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (int i = 0, count = m_ui.GetListCount(); i < count; ++i) {
+    const std::string text = m_ui.GetListText(i);
+    listed.emplace_back(LastStep(text), text);
+  }
   std::vector<std::string> duplicates;
   for (const std::string& candidate : candidates) {
-    bool listed = false;
-    for (int i = 0, count = m_ui.GetListCount(); i < count && !listed; ++i)
-      listed = IsSamePath(m_ui.GetListText(i), candidate);
-    if (listed) {
+    const std::string step = LastStep(candidate);
+    bool same = false;
+    for (size_t i = 0; i < listed.size() && !same; ++i) {
+      const std::string& other = listed[i].first;
+      same = (step.empty() || other.empty() || step == other) && IsSamePath(listed[i].second, candidate);
+    }
+    if (same) {
       duplicates.push_back(candidate);
       continue;
     }
     m_ui.AppendToList(candidate);
     m_ui.EnableJoinRemove(true);
+    listed.emplace_back(step, candidate);
   }
   return duplicates;
 }

@@ -52,7 +52,7 @@ QString TickLabel(double seconds, double step) {
 TimelineWidget::TimelineWidget(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("timeline"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setMouseTracking(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted
 }
 
 QColor TimelineWidget::BarColor() { return QColor(70, 120, 180); }
@@ -217,9 +217,13 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
   const QRect text = TextRect();
   const QString notice = QString::fromStdString(m_model.NoticeText());
   const bool trouble = !m_model.Gaps().empty() || !m_model.Overlaps().empty() || !m_model.Unreadable().empty();
-  const int noticeWidth = notice.isEmpty() ? 0 : qMin(metrics.horizontalAdvance(notice), text.width() / 2);
   QString span = QString::fromStdString(m_model.SpanText());
   if (span.isEmpty() && m_model.Count() == 0) span = QStringLiteral("When each listed file was recorded shows here.");
+  // The notice takes what the span leaves, and at least half when both do
+  // not fit.
+  const int room = qMax(text.width() - metrics.horizontalAdvance(span) - 2 * kMargin, text.width() / 2);
+  // (A pixel to spare: the advance is rounded, the text's width is not.)
+  const int noticeWidth = notice.isEmpty() ? 0 : qMin(metrics.horizontalAdvance(notice) + 2, room);
   painter.setPen(colours.color(m_model.Empty() ? QPalette::PlaceholderText : QPalette::Text));
   painter.drawText(QRect(text.left(), text.top(), text.width() - noticeWidth - kMargin, text.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
@@ -271,10 +275,12 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
   static const double kSteps[] = {1,    2,    5,     10,    15,    30,    60,     120,    300,    600,   900,
                                   1800, 3600, 7200,  10800, 21600, 43200, 86400,  172800, 604800, 2419200};
   const double perSecond = (band.width() - 1) / (m_model.End() - m_model.Start());
+  // Labels are "hh:mm:ss" below a minute, shorter ones above.
+  const int shortLabel = metrics.horizontalAdvance(QStringLiteral("00:00")) + 3 * metrics.averageCharWidth();
+  const int longLabel = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 3 * metrics.averageCharWidth();
   double step = kSteps[sizeof kSteps / sizeof kSteps[0] - 1];
   for (double candidate : kSteps) {
-    const int label = metrics.horizontalAdvance(TickLabel(0, candidate)) + 3 * metrics.averageCharWidth();
-    if (candidate * perSecond >= label) {
+    if (candidate * perSecond >= (candidate < 60 ? longLabel : shortLabel)) {
       step = candidate;
       break;
     }

@@ -189,7 +189,8 @@ TEST_F(JoinDlgTest, PathsAreShortenedInTheMiddleWithTheWholePathAsTooltip) {
   QListWidgetItem* item = list->item(0);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text().toStdString(), path);  // the entry keeps the whole path
-  EXPECT_TRUE(item->toolTip().startsWith(QString::fromStdString(path))) << item->toolTip().toStdString();
+  EXPECT_TRUE(dlg.EntryTooltip(0).startsWith(QString::fromStdString(path) + QLatin1Char('\n')))
+      << dlg.EntryTooltip(0).toStdString();
   EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
   // The path is wider than the list, yet the entry is given the list's
   // width (where the view shortens it) and no scroll bar appears.

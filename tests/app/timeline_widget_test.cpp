@@ -173,7 +173,8 @@ TEST_F(TimelineTest, EveryInputFormIsReadAndAnUnreadableFileShowsAsSuch) {
   EXPECT_EQ(At(timeline->UnreadableRect(5).topLeft() + QPoint(1, 1)), TimelineWidget::UnreadableColor());
   EXPECT_EQ(model.NoticeText(), "1 file without readable times");
   // The entry says why in its tooltip.
-  EXPECT_TRUE(Control<QListWidget>(dlg, 1000)->item(5)->toolTip().contains("Times cannot be read: "));
+  EXPECT_EQ(dlg.EntryTooltip(5).toStdString(), paths[5] + "\nTimes cannot be read: not a RINEX observation file");
+  EXPECT_EQ(dlg.EntryTooltip(1).toStdString(), paths[1] + "\n2005-04-02 01:00:00 to 2005-04-02 01:59:30");
 }
 
 TEST_F(TimelineTest, TimesAreReadOffTheWindowsThread) {
