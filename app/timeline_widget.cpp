@@ -65,6 +65,7 @@ void TimelineWidget::SetInputs(const std::vector<TimelineInput>& inputs, double 
   const int lanes = ShownLanes();
   m_inputs = inputs;
   m_model.Set(inputs, maxGap);
+  m_geometry.valid = false;
   if (m_nSelected >= m_model.Count()) m_nSelected = -1;
   if (ShownLanes() != lanes) updateGeometry();
   update();
@@ -82,25 +83,36 @@ void TimelineWidget::SetHighlighted(const std::vector<int>& indices) {
   update();
 }
 
-int TimelineWidget::ShownLanes() const { return qBound(1, m_model.Lanes(), kMaxLanes); }
-
-int TimelineWidget::LaneHeight() const { return qMax(10, fontMetrics().height()); }
-
-QRect TimelineWidget::TextRect() const {
-  return QRect(kMargin, kMargin, width() - 2 * kMargin, fontMetrics().height());
+void TimelineWidget::resizeEvent(QResizeEvent* event) {
+  m_geometry.valid = false;
+  QWidget::resizeEvent(event);
 }
 
-QRect TimelineWidget::AxisBand() const {
-  const int top = TextRect().bottom() + 1 + kMargin;
+const TimelineWidget::Geometry& TimelineWidget::Layout() const {
+  if (m_geometry.valid) return m_geometry;
+  Geometry& g = m_geometry;
+  const QFontMetrics metrics = fontMetrics();
+  g.lanes = qBound(1, m_model.Lanes(), kMaxLanes);
+  g.lane = qMax(10, metrics.height());
+  g.text = QRect(kMargin, kMargin, width() - 2 * kMargin, metrics.height());
+  const int top = g.text.bottom() + 1 + kMargin;
   const int boxes = static_cast<int>(m_model.Unreadable().size());
-  const int box = LaneHeight() - 3;
+  const int box = g.lane - 3;
   // The boxes of unreadable inputs take the right end, up to a third.
   const int right = boxes == 0 ? 0 : qMin(width() / 3, boxes * (box + 3) + 2 * kMargin);
-  return QRect(kMargin, top, qMax(1, width() - 2 * kMargin - right), ShownLanes() * LaneHeight());
+  g.band = QRect(kMargin, top, qMax(1, width() - 2 * kMargin - right), g.lanes * g.lane);
+  g.valid = true;
+  return g;
 }
 
+int TimelineWidget::ShownLanes() const { return qBound(1, m_model.Lanes(), kMaxLanes); }
+
+int TimelineWidget::LaneHeight() const { return Layout().lane; }
+
+QRect TimelineWidget::TextRect() const { return Layout().text; }
+
 int TimelineWidget::X(double seconds) const {
-  const QRect band = AxisBand();
+  const QRect& band = Layout().band;
   const double span = m_model.End() - m_model.Start();
   if (!(span > 0.0)) return band.left();
   const double at = (seconds - m_model.Start()) / span;
@@ -109,16 +121,19 @@ int TimelineWidget::X(double seconds) const {
 
 QRect TimelineWidget::BarRect(int index) const {
   const TimelineModel::Bar* bar = m_model.BarOf(index);
-  if (bar == nullptr) return QRect();
-  const QRect band = AxisBand();
-  const int lane = qMin(bar->lane, ShownLanes() - 1);
-  const int left = X(bar->start);
-  const int width = qMax(2, X(bar->end) - left);
-  return QRect(left, band.top() + lane * LaneHeight() + 1, width, LaneHeight() - 3);
+  return bar == nullptr ? QRect() : BarRect(*bar);
+}
+
+QRect TimelineWidget::BarRect(const TimelineModel::Bar& bar) const {
+  const Geometry& g = Layout();
+  const int lane = qMin(bar.lane, g.lanes - 1);
+  const int left = X(bar.start);
+  const int width = qMax(2, X(bar.end) - left);
+  return QRect(left, g.band.top() + lane * g.lane + 1, width, g.lane - 3);
 }
 
 QRect TimelineWidget::MarkRect(const TimelineModel::Mark& mark) const {
-  const QRect band = AxisBand();
+  const QRect& band = Layout().band;
   int left = X(mark.from), right = X(mark.to);
   if (right - left < 4) {  // too narrow to see: widened around its middle
     const int middle = (left + right) / 2;
@@ -133,7 +148,7 @@ QRect TimelineWidget::UnreadableRect(int index) const {
   for (size_t k = 0; k < unreadable.size(); ++k) {
     if (unreadable[k] != index) continue;
     const int box = LaneHeight() - 3;
-    const QRect band = AxisBand();
+    const QRect& band = Layout().band;
     const QRect rect(band.right() + 1 + kMargin + static_cast<int>(k) * (box + 3), band.top() + 1, box, box);
     return rect.right() < width() ? rect : QRect();
   }
@@ -146,7 +161,7 @@ int TimelineWidget::IndexAt(const QPoint& point) const {
   }
   const std::vector<TimelineModel::Bar>& bars = m_model.Bars();
   for (auto it = bars.rbegin(); it != bars.rend(); ++it) {  // the last drawn is on top
-    if (BarRect(it->index).adjusted(-2, 0, 2, 0).contains(point)) return it->index;
+    if (BarRect(*it).adjusted(-2, 0, 2, 0).contains(point)) return it->index;
   }
   return -1;
 }
@@ -185,6 +200,7 @@ QString TimelineWidget::Tooltip(const QPoint& point) const {
 }
 
 bool TimelineWidget::event(QEvent* event) {
+  if (event->type() == QEvent::FontChange) m_geometry.valid = false;
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString text = Tooltip(help->pos());
@@ -234,7 +250,7 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
                      Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(notice, Qt::ElideRight, noticeWidth));
   }
 
-  const QRect band = AxisBand();
+  const QRect band = Layout().band;
   painter.fillRect(band, colours.color(QPalette::AlternateBase));
 
   // Gaps behind the bars, overlaps over them.
@@ -245,15 +261,15 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
     painter.drawLine(r.topLeft(), r.bottomLeft());
     painter.drawLine(r.topRight(), r.bottomRight());
   }
+  const QColor plain = BarColor(), plainEdge = plain.darker(140);
+  const QColor selected = colours.color(QPalette::Highlight), selectedEdge = selected.darker(140);
   for (const TimelineModel::Bar& bar : m_model.Bars()) {
-    const QRect r = BarRect(bar.index);
+    const QRect r = BarRect(bar);
     const bool highlighted =
         std::find(m_highlighted.begin(), m_highlighted.end(), bar.index) != m_highlighted.end();
-    QColor fill = BarColor();
-    if (highlighted) fill = HighlightColor();
-    if (bar.index == m_nSelected) fill = colours.color(QPalette::Highlight);
-    painter.fillRect(r, fill);
-    painter.setPen(highlighted ? QPen(QColor(170, 0, 0), 2) : QPen(fill.darker(140), 1));
+    const bool chosen = bar.index == m_nSelected;
+    painter.fillRect(r, chosen ? selected : highlighted ? HighlightColor() : plain);
+    painter.setPen(highlighted ? QPen(QColor(170, 0, 0), 2) : QPen(chosen ? selectedEdge : plainEdge, 1));
     painter.drawRect(r.adjusted(0, 0, -1, -1));
   }
   for (const TimelineModel::Mark& mark : m_model.Overlaps()) {

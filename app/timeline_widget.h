@@ -61,20 +61,30 @@ class TimelineWidget : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Lanes drawn; lanes beyond the last share it.
+  // Where the parts of the strip go, worked out once per size, font and
+  // model (not for every bar drawn).
+  struct Geometry {
+    bool valid = false;
+    QRect text;      // the line over the strip
+    QRect band;      // where bars are drawn
+    int lane = 0;    // height of one lane
+    int lanes = 1;   // lanes drawn; those beyond the last share it
+  };
+  const Geometry& Layout() const;
   int ShownLanes() const;
   int LaneHeight() const;
-  // The band in which bars are drawn, and the part of it the span maps to.
-  QRect AxisBand() const;
   int X(double seconds) const;
+  QRect BarRect(const TimelineModel::Bar& bar) const;
   QString Tooltip(const QPoint& point) const;
 
   TimelineModel m_model;
   std::vector<TimelineInput> m_inputs;
   int m_nSelected = -1;
   std::vector<int> m_highlighted;
+  mutable Geometry m_geometry;
 };
 
 #endif  // SPLICER_APP_TIMELINE_WIDGET_H
