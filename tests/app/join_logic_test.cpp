@@ -59,8 +59,10 @@ unsigned RunScript(void* p, const char* name) {
   }
   if (!s.detail.empty()) job->SetDetail(s.detail);
   for (const std::string& notice : s.notices) job->AddNotice(notice);
-  job->SetStatus(s.status);
-  return s.status == JOIN_DONE ? 1 : 0;
+  // The script is the test's again once the status is set.
+  const int status = s.status;
+  job->SetStatus(status);
+  return status == JOIN_DONE ? 1 : 0;
 }
 unsigned FakeBFiles(void* job) { return RunScript(job, "B"); }
 unsigned FakeRinex(void* job) { return RunScript(job, "RINEX"); }
