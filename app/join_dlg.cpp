@@ -9,12 +9,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
+#include <QListWidgetItem>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStringList>
 #include <QTimer>
@@ -30,92 +30,78 @@
 #include "app/app_icon.h"
 #include "app/dialog_units.h"
 #include "app/file_filter.h"
+#include "app/file_list.h"
+#include "app/message_box.h"
 #include "app/options_dlg.h"
 #include "app/resource.h"
+#include "app/timeline_widget.h"
+#include "join/status.h"
 
 namespace {
 
 const char kMessageTitle[] = "Splicer";
-// Lines of detail shown in a message box's text; more go behind "Show Details".
-const int kMaxInformativeLines = 8;
+// While times arrive, the timeline is redrawn at most this often (at once
+// when the last arrives).
+const int kRefreshMilliseconds = 250;
+// The background of the entries a refusal named.
+const QColor kHighlightedEntry(255, 222, 190);
 
 QString ControlName(int number) { return QStringLiteral("control%1").arg(number); }
 
-// A message box as wide as its longest line, up to the screen's width, so
-// that a detail naming a file does not break inside the file's name; only a
-// line wider than the screen wraps (at blanks and path separators). The
-// toolkit's own sizing stops at about half the screen.
-class WideMessageBox : public QMessageBox {
- public:
-  using QMessageBox::QMessageBox;
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);  // the toolkit's size first
-    FitLongestLine();
-  }
-  // The toolkit sizes the box again on later events (a style or font
-  // change); every new size is widened again.
-  void resizeEvent(QResizeEvent* event) override {
-    QMessageBox::resizeEvent(event);
-    if (isVisible()) FitLongestLine();
-  }
-
- private:
-  void FitLongestLine() {
-    if (m_bFitting) return;
-    m_bFitting = true;
-    Fit();
-    m_bFitting = false;
-  }
-  void Fit() {
-    layout()->activate();  // the labels' widths as the toolkit's size gives them
-    int wanted = width();
-    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
-      const QLabel* label = findChild<QLabel*>(QLatin1String(name));
-      if (label == nullptr || label->text().isEmpty()) continue;
-      const QFontMetrics metrics(label->font());
-      int longest = 0;
-      for (const QString& line : label->text().split(QLatin1Char('\n')))
-        longest = qMax(longest, metrics.horizontalAdvance(line));
-      // What the box needs beside the label stays; the label grows to the
-      // line (and a little for rounding).
-      wanted = qMax(wanted, width() - label->width() + longest + metrics.averageCharWidth());
-    }
-    const QScreen* where = screen();
-    if (where != nullptr) wanted = qMin(wanted, where->availableGeometry().width());
-    if (wanted <= width()) return;
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : this->height();
-    setFixedSize(wanted, qMax(height, layout()->totalMinimumSize().height()));
-  }
-
-  bool m_bFitting = false;
-};
-
-QPushButton* AddButton(QWidget* parent, int number, const char* text, QRect rect) {
+QPushButton* AddButton(QWidget* parent, int number, const char* text, QSize size) {
   auto* button = new QPushButton(QString::fromUtf8(text), parent);
   button->setObjectName(ControlName(number));
-  button->setGeometry(rect);
+  button->setMinimumSize(size);
   return button;
 }
 
-QRadioButton* AddRadio(QWidget* parent, int number, const char* text, QRect rect) {
+QRadioButton* AddRadio(QWidget* parent, int number, const char* text) {
   auto* radio = new QRadioButton(QString::fromUtf8(text), parent);
   radio->setObjectName(ControlName(number));
-  radio->setGeometry(rect);
   return radio;
+}
+
+// A one-line label that shortens its text in the middle to its width
+// instead of widening the window (the full text is its tooltip).
+class StatusLine : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+  QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect where = contentsRect();
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(where, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, where.width()));
+  }
+};
+
+// An entry's tooltip: its path and what is known of its times.
+QString TooltipOf(const QString& path, const InputTimes* times) {
+  if (times == nullptr) return path + QStringLiteral("\nReading its times...");
+  if (!times->known) return path + QStringLiteral("\nTimes cannot be read: ") + QString::fromStdString(times->problem);
+  return path + QLatin1Char('\n') + QString::fromStdString(times->firstText) + QStringLiteral(" to ") +
+         QString::fromStdString(times->lastText);
 }
 
 }  // namespace
 
 CJoinDlg::CJoinDlg(JoinWorkerProc pfnBFiles, JoinWorkerProc pfnRinex, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_logic(*this, pfnBFiles, pfnRinex) {
   setObjectName(QStringLiteral("dialog%1").arg(IDD_JOIN_DIALOG));
   setWindowTitle(QStringLiteral("Join Files"));
   setWindowIcon(SplicerIcon());
   setFont(DialogFont());
+  m_pRefresh = new QTimer(this);
+  m_pRefresh->setSingleShot(true);
+  m_pRefresh->setInterval(kRefreshMilliseconds);
+  connect(m_pRefresh, &QTimer::timeout, this, &CJoinDlg::RefreshTimes);
+  StartReader(ReadInputTimes);
   CreateControls();
   SelectFileType(m_logic.GetFileType());
   EnableJoinRemove(false);
@@ -126,51 +112,98 @@ CJoinDlg::CJoinDlg(JoinWorkerProc pfnBFiles, JoinWorkerProc pfnRinex, QWidget* p
 }
 
 CJoinDlg::~CJoinDlg() {
+  // The reader's thread posts to this object: it ends first.
+  m_pReader.reset();
   while (m_nWaitCursors > 0) EndWaitCursor();
 }
 
+void CJoinDlg::StartReader(InputTimesReader::ReadFunction read) {
+  m_pReader.reset();
+  m_pReader = std::make_unique<InputTimesReader>(
+      std::move(read), [this](std::uint64_t generation, const std::string& path, bool rinex, const InputTimes& times) {
+        // On the reader's thread: handed to this one.
+        QMetaObject::invokeMethod(
+            this, [this, generation, path, rinex, times] { OnTimesRead(generation, path, rinex, times); },
+            Qt::QueuedConnection);
+      });
+}
+
+void CJoinDlg::SetTimesReadFunction(InputTimesReader::ReadFunction read) { StartReader(std::move(read)); }
+
 void CJoinDlg::CreateControls() {
   const DialogUnits du(font());
-  setFixedSize(du.Size(271, 173));
+  const QSize margin = du.Size(7, 5);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
 
   // Disabling this one container locks every control of the list and the
   // type during a join while keeping each control's own enabled state.
   m_pControls = new QWidget(this);
   m_pControls->setObjectName(QStringLiteral("controls"));
-  m_pControls->setGeometry(rect());
+  auto* grid = new QGridLayout(m_pControls);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(du.Size(8, 0).width());
 
   auto* label = new QLabel(QStringLiteral("&Files to be joined"), m_pControls);
-  label->setGeometry(du.Rect(10, 5, 57, 8));
-  m_pList = new QListWidget(m_pControls);
+  grid->addWidget(label, 0, 0);
+  m_pList = new FileList(m_pControls);
   m_pList->setObjectName(ControlName(IDC_FILE_LIST));
-  m_pList->setGeometry(du.Rect(10, 18, 163, 144));
   m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_pList->setMinimumSize(du.Size(163, 90));
   label->setBuddy(m_pList);
+  grid->addWidget(m_pList, 1, 0);
 
-  auto* add = AddButton(m_pControls, IDC_ADD_FILE, "&Add File to List", du.Rect(185, 18, 77, 14));
-  m_pRemove = AddButton(m_pControls, IDC_REMOVE_FILE, "&Remove File from List", du.Rect(185, 37, 77, 14));
-  m_pJoin = AddButton(m_pControls, IDC_JOIN, "&Join Files in List", du.Rect(185, 57, 77, 14));
-  auto* options = AddButton(m_pControls, IDC_OPTIONS, "&Options...", du.Rect(197, 78, 50, 14));
-
+  auto* buttons = new QVBoxLayout;
+  auto* add = AddButton(m_pControls, IDC_ADD_FILE, "&Add File to List", du.Size(77, 14));
+  m_pRemove = AddButton(m_pControls, IDC_REMOVE_FILE, "&Remove File from List", du.Size(77, 14));
+  m_pJoin = AddButton(m_pControls, IDC_JOIN, "&Join Files in List", du.Size(77, 14));
+  auto* options = AddButton(m_pControls, IDC_OPTIONS, "&Options...", du.Size(50, 14));
+  buttons->addWidget(add);
+  buttons->addWidget(m_pRemove);
+  buttons->addWidget(m_pJoin);
+  buttons->addSpacing(du.Size(0, 5).height());
+  buttons->addWidget(options, 0, Qt::AlignHCenter);
+  buttons->addSpacing(du.Size(0, 5).height());
   auto* group = new QGroupBox(QStringLiteral("File Type to Join"), m_pControls);
   group->setObjectName(QStringLiteral("fileTypeGroup"));
-  group->setGeometry(du.Rect(184, 97, 78, 39));
-  // Siblings of the group box (not its children), so that they keep the
-  // dialog's coordinates; being siblings they still exclude each other.
-  m_pBFiles = AddRadio(m_pControls, IDC_BFILES, "B-Files", du.Rect(193, 108, 37, 10));
-  m_pRinex = AddRadio(m_pControls, IDC_RINEX, "RINEX Files", du.Rect(193, 121, 54, 10));
+  auto* types = new QVBoxLayout(group);
+  m_pBFiles = AddRadio(group, IDC_BFILES, "B-Files");
+  m_pRinex = AddRadio(group, IDC_RINEX, "RINEX Files");
+  types->addWidget(m_pBFiles);
+  types->addWidget(m_pRinex);
+  buttons->addWidget(group);
+  buttons->addStretch(1);
+  grid->addLayout(buttons, 1, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setRowStretch(1, 1);
+  outer->addWidget(m_pControls, 1);
 
-  m_pExit = AddButton(this, IDC_OK, "&Exit", du.Rect(197, 147, 50, 14));
-  m_pExit->setDefault(true);
+  m_pTimeline = new TimelineWidget(this);
+  outer->addWidget(m_pTimeline);
+
+  auto* bottom = new QHBoxLayout;
+  m_pStatus = new StatusLine(this);
+  m_pStatus->setObjectName(QStringLiteral("statusLine"));
+  bottom->addWidget(m_pStatus, 1);
   m_pProgress = new QProgressBar(this);
   m_pProgress->setObjectName(ControlName(IDC_PROGRESS));
-  m_pProgress->setGeometry(du.Rect(183, 147, 80, 14));
+  m_pProgress->setFixedSize(du.Size(80, 14));
   m_pProgress->setRange(0, 100);
   m_pProgress->setValue(0);
   m_pProgress->setTextVisible(false);
   m_pProgress->hide();
+  bottom->addWidget(m_pProgress);
+  m_pCancel = AddButton(this, IDC_CANCEL, "Cancel", du.Size(50, 14));
+  m_pCancel->setAutoDefault(false);
+  m_pCancel->hide();
+  bottom->addWidget(m_pCancel);
+  m_pExit = AddButton(this, IDC_OK, "&Exit", du.Size(50, 14));
+  m_pExit->setDefault(true);
+  bottom->addWidget(m_pExit);
+  outer->addLayout(bottom);
+
+  setSizeGripEnabled(true);
+  resize(du.Size(330, 235).expandedTo(minimumSizeHint()));
 
   connect(add, &QPushButton::clicked, this, &CJoinDlg::OnAddFile);
   connect(m_pRemove, &QPushButton::clicked, this, &CJoinDlg::OnRemoveFile);
@@ -179,13 +212,26 @@ void CJoinDlg::CreateControls() {
   connect(m_pBFiles, &QRadioButton::clicked, this, &CJoinDlg::OnBFiles);
   connect(m_pRinex, &QRadioButton::clicked, this, &CJoinDlg::OnRinexFiles);
   connect(m_pExit, &QPushButton::clicked, this, &CJoinDlg::accept);
+  connect(m_pCancel, &QPushButton::clicked, this, &CJoinDlg::OnCancelJoin);
+  connect(m_pList, &FileList::deletePressed, this, &CJoinDlg::OnRemoveFile);
+  m_pList->SetTooltipSource([this](int row) { return EntryTooltip(row); });
+  connect(m_pList, &FileList::pathsDropped, this, [this](const QStringList& paths) {
+    std::vector<std::string> dropped;
+    for (const QString& path : paths) dropped.push_back(path.toStdString());
+    m_logic.OnDropPaths(dropped);
+  });
+  connect(m_pList, &QListWidget::itemSelectionChanged, this, &CJoinDlg::OnListSelectionChanged);
+  connect(m_pTimeline, &TimelineWidget::entryClicked, this, &CJoinDlg::OnTimelineClicked);
 }
 
 void CJoinDlg::OnOptions() {
   if (m_logic.IsJoining()) return;
   COptionsDlg options(this);
   options.m_nMaxGap = m_logic.GetMaxGap();
-  if (options.exec() == QDialog::Accepted) m_logic.SetMaxGap(options.m_nMaxGap);
+  if (options.exec() == QDialog::Accepted) {
+    m_logic.SetMaxGap(options.m_nMaxGap);
+    RefreshTimes();
+  }
 }
 
 void CJoinDlg::OnAbout() {
@@ -195,33 +241,56 @@ void CJoinDlg::OnAbout() {
   about.exec();
 }
 
+int CJoinDlg::ExecMessageBox(QMessageBox& box) { return box.exec(); }
+
 void CJoinDlg::ShowMessage(MessageKind kind, const std::string& text, const std::string& more) {
-  WideMessageBox box(kind == MESSAGE_INFORMATION ? QMessageBox::Information : QMessageBox::Warning,
-                  QString::fromUtf8(kMessageTitle), QString::fromStdString(text), QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  if (!more.empty()) {
-    const QString all = QString::fromStdString(more);
-    const QStringList lines = all.split(QLatin1Char('\n'));
-    if (lines.size() <= kMaxInformativeLines) {
-      box.setInformativeText(all);
-    } else {
-      QStringList shown = lines.mid(0, kMaxInformativeLines);
-      shown << QStringLiteral("(%1 more lines under Show Details)").arg(lines.size() - kMaxInformativeLines);
-      box.setInformativeText(shown.join(QLatin1Char('\n')));
-      box.setDetailedText(all);
-    }
-  }
-  box.exec();
+  FittedMessageBox box(kind == MESSAGE_INFORMATION ? QMessageBox::Information : QMessageBox::Warning,
+                       QString::fromUtf8(kMessageTitle), QString::fromStdString(text), QString::fromStdString(more),
+                       QMessageBox::Ok, this);
+  ExecMessageBox(box);
 }
 
 bool CJoinDlg::AskYesNo(const std::string& question) {
-  return QMessageBox::question(this, QString::fromUtf8(kMessageTitle), QString::fromStdString(question),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+  FittedMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle), QString::fromStdString(question),
+                       QString(), QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::Yes);
+  return ExecMessageBox(box) == QMessageBox::Yes;
 }
 
+bool CJoinDlg::Confirm(const std::string& text, const std::string& more) {
+  FittedMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle), QString::fromStdString(text),
+                       QString::fromStdString(more), QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  // During a join the bar goes on moving, and a join that ends first
+  // answers the question (there is nothing left to cancel).
+  QTimer watch;
+  if (m_logic.IsJoining()) {
+    const JoinJob& job = m_logic.GetJob();
+    connect(&watch, &QTimer::timeout, &box, [this, &job, &box] {
+      SetProgressPos(JoinLogic::ProgressPercent(job.GetProgress()));
+      if (job.GetStatus() != JOIN_RUNNING) box.done(QMessageBox::No);
+    });
+    watch.start(JoinLogic::kPollMilliseconds);
+  }
+  return ExecMessageBox(box) == QMessageBox::Yes;
+}
+
+int CJoinDlg::ExecFileDialog(QFileDialog& dialog) { return dialog.exec(); }
+
 bool CJoinDlg::OpenFiles(const std::string& filter, std::vector<std::string>* paths) {
-  const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), m_strLastFolder,
-                                                           QString::fromStdString(QtFilterFromBars(filter)));
+#ifdef Q_OS_WIN
+  const bool anyLetterCase = false;  // the system compares names without case
+#else
+  const bool anyLetterCase = true;
+#endif
+  QFileDialog dialog(this, QString(), m_strLastFolder, QString::fromStdString(QtFilterFromBars(filter, anyLetterCase)));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  // The descriptions name their patterns already.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  if (ExecFileDialog(dialog) != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
   m_strLastFolder = QFileInfo(chosen.front()).absolutePath();
   std::vector<std::string> result;
@@ -231,9 +300,21 @@ bool CJoinDlg::OpenFiles(const std::string& filter, std::vector<std::string>* pa
 }
 
 bool CJoinDlg::SaveFile(const std::string& initialName, std::string* path) {
-  const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(initialName));
-  if (chosen.isEmpty()) return false;
-  *path = QDir::toNativeSeparators(chosen).toStdString();
+  const QString initial = QString::fromStdString(initialName);
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The join asks once about every file it would replace.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  const QFileInfo proposed(initial);
+  if (!initial.isEmpty()) {
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
+  }
+  if (ExecFileDialog(dialog) != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
+  *path = QDir::toNativeSeparators(chosen.front()).toStdString();
   return true;
 }
 
@@ -241,21 +322,121 @@ int CJoinDlg::GetListCount() const { return m_pList->count(); }
 
 std::string CJoinDlg::GetListText(int index) const { return m_pList->item(index)->text().toStdString(); }
 
-void CJoinDlg::AppendToList(const std::string& text) { m_pList->addItem(QString::fromStdString(text)); }
+void CJoinDlg::AppendToList(const std::string& text) {
+  HighlightEntries(std::vector<int>());
+  const QString path = QString::fromStdString(text);
+  m_pList->addItem(path);
+  if (m_times.count(text) == 0) {
+    ++m_nPending;
+    m_pReader->Request(text, m_logic.GetFileType() == IDC_RINEX);
+  }
+  RefreshTimes();
+}
 
 void CJoinDlg::DeleteFromList(int index) {
-  delete m_pList->takeItem(index);
+  HighlightEntries(std::vector<int>());
+  QListWidgetItem* item = m_pList->takeItem(index);
+  if (item != nullptr && m_times.erase(item->text().toStdString()) == 0) --m_nPending;
+  delete item;
   // The list would make the next entry current and selected: a further
   // Remove would take a file the user never chose.
   m_pList->setCurrentRow(-1);
   m_pList->clearSelection();
+  RefreshTimes();
 }
 
-void CJoinDlg::ClearList() { m_pList->clear(); }
+void CJoinDlg::ClearList() {
+  HighlightEntries(std::vector<int>());
+  m_pList->clear();
+  m_times.clear();
+  m_nPending = 0;
+  m_pReader->Forget();
+  RefreshTimes();
+}
 
 int CJoinDlg::GetListSelection() const {
   const QList<QListWidgetItem*> selected = m_pList->selectedItems();
   return selected.isEmpty() ? -1 : m_pList->row(selected.front());
+}
+
+void CJoinDlg::HighlightEntries(const std::vector<int>& indices) {
+  if (indices.empty() && m_highlighted.empty()) return;
+  for (int index : m_highlighted) {
+    if (QListWidgetItem* item = m_pList->item(index)) item->setData(Qt::BackgroundRole, QVariant());
+  }
+  m_highlighted = indices;
+  for (int index : m_highlighted) {
+    if (QListWidgetItem* item = m_pList->item(index)) item->setBackground(kHighlightedEntry);
+  }
+  m_pTimeline->SetHighlighted(indices);
+}
+
+bool CJoinDlg::GetEntryTimes(int index, std::string* first, std::string* last) const {
+  const QListWidgetItem* item = m_pList->item(index);
+  if (item == nullptr) return false;
+  const auto known = m_times.find(item->text().toStdString());
+  if (known == m_times.end() || !known->second.known) return false;
+  *first = known->second.firstText;
+  *last = known->second.lastText;
+  return true;
+}
+
+void CJoinDlg::SetStatusText(const std::string& text) {
+  m_pStatus->setText(QString::fromStdString(text));
+  m_pStatus->setToolTip(m_pStatus->text());
+}
+
+int CJoinDlg::PendingTimes() const { return m_nPending; }
+
+QString CJoinDlg::EntryTooltip(int row) const {
+  const QListWidgetItem* item = m_pList->item(row);
+  if (item == nullptr) return QString();
+  const auto known = m_times.find(item->text().toStdString());
+  return TooltipOf(item->text(), known == m_times.end() ? nullptr : &known->second);
+}
+
+void CJoinDlg::OnTimesRead(std::uint64_t generation, const std::string& path, bool rinex, const InputTimes& times) {
+  // A result asked for before the list was cleared, or for the other type.
+  if (m_pReader == nullptr || generation != m_pReader->Generation() || rinex != (m_logic.GetFileType() == IDC_RINEX))
+    return;
+  const QString listed = QString::fromStdString(path);
+  QListWidgetItem* entry = nullptr;
+  for (int i = 0; i < m_pList->count() && entry == nullptr; ++i) {
+    if (m_pList->item(i)->text() == listed) entry = m_pList->item(i);
+  }
+  if (entry == nullptr) return;  // removed meanwhile
+  if (!m_times.emplace(path, times).second) return;  // asked twice (removed and added again)
+  --m_nPending;
+  if (m_nPending > 0) {
+    if (!m_pRefresh->isActive()) m_pRefresh->start();
+    return;
+  }
+  RefreshTimes();
+  emit timesSettled();
+}
+
+void CJoinDlg::RefreshTimes() {
+  m_pRefresh->stop();
+  std::vector<TimelineInput> inputs;
+  inputs.reserve(static_cast<size_t>(m_pList->count()));
+  for (int i = 0; i < m_pList->count(); ++i) {
+    TimelineInput input;
+    input.path = m_pList->item(i)->text().toStdString();
+    const auto known = m_times.find(input.path);
+    input.pending = known == m_times.end();
+    if (!input.pending) input.times = known->second;
+    inputs.push_back(std::move(input));
+  }
+  m_pTimeline->SetInputs(inputs, static_cast<double>(m_logic.GetMaxGap()));
+  m_pTimeline->SetSelected(GetListSelection());
+}
+
+void CJoinDlg::OnListSelectionChanged() { m_pTimeline->SetSelected(GetListSelection()); }
+
+void CJoinDlg::OnTimelineClicked(int index) {
+  if (m_logic.IsJoining() || index < 0 || index >= m_pList->count()) return;
+  m_pList->setCurrentRow(index);
+  m_pList->scrollToItem(m_pList->item(index));
 }
 
 void CJoinDlg::EnableJoinRemove(bool enable) {
@@ -269,6 +450,13 @@ void CJoinDlg::SetJoining(bool joining) {
   m_pControls->setEnabled(!joining);
   m_pExit->setVisible(!joining);
   m_pProgress->setVisible(joining);
+  m_pCancel->setVisible(joining);
+  // No file's times are read while a join reads the files.
+  if (joining) {
+    m_pReader->Pause();
+  } else {
+    m_pReader->Resume();
+  }
 }
 
 void CJoinDlg::SetProgressPos(int percent) { m_pProgress->setValue(percent); }
@@ -301,13 +489,17 @@ void CJoinDlg::accept() {
 }
 
 void CJoinDlg::reject() {
-  if (m_logic.IsJoining()) return;
+  if (m_logic.IsJoining()) {
+    m_logic.OnCancelJoin();
+    return;
+  }
   QDialog::reject();
 }
 
 void CJoinDlg::closeEvent(QCloseEvent* event) {
   if (m_logic.IsJoining()) {
     event->ignore();
+    m_logic.OnCancelJoin();
     return;
   }
   QDialog::closeEvent(event);

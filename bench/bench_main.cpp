@@ -279,6 +279,44 @@ bool MeasureDialog(const std::string& program, const Set& set, DialogRow& row) {
   return true;
 }
 
+// The dialog's user-interface thread while its timeline reads the times of
+// inputs (dialog_bench --timeline): its CPU share from the moment the
+// inputs are listed until the last one's times have arrived, target below
+// 5% of a core. False when the program fails or prints no figures.
+struct TimelineRow {
+  std::string what;
+  double sizeMB = 0;
+  double seconds = 0;     // until every input's times were there
+  double cpuPercent = 0;  // of one core
+  bool met = false;
+};
+
+bool MeasureTimeline(const std::string& program, const std::vector<std::string>& inputs, const std::string& scratch,
+                     TimelineRow& row) {
+  const std::string out = scratch + "/timeline_bench.out";
+  std::vector<std::string> args = {program, "--timeline", "--rinex"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  RunResult res = RunProgram(args, out);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  in.close();
+  fs::remove(out);
+  int listed = 0, unreadable = -1;
+  if (!res.ok || std::sscanf(line.c_str(), "ui_cpu_percent=%lf wall_seconds=%lf inputs=%d unreadable=%d",
+                             &row.cpuPercent, &row.seconds, &listed, &unreadable) != 4) {
+    std::fprintf(stderr, "splicer-bench: %s --timeline failed (%d): %s\n", program.c_str(), res.exitStatus,
+                 line.c_str());
+    return false;
+  }
+  row.sizeMB = 0;
+  for (const auto& input : inputs) row.sizeMB += static_cast<double>(fs::file_size(input)) / 1e6;
+  row.what = "Dialog UI thread while its timeline reads " + std::to_string(listed) +
+             " inputs (RINEX 2 with and without TIME OF LAST OBS, RINEX 3, .crx.gz)";
+  row.met = row.cpuPercent < 5.0 && unreadable == 0 && listed == static_cast<int>(inputs.size());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +346,7 @@ int main(int argc, char** argv) {
 
   std::vector<Row> rows;
   Set dialogSet;  // the largest B-file set measured: the dialog row joins it
+  std::vector<std::string> timelineInputs;  // the RINEX day sets' inputs: the timeline row reads 100 of them
   struct Timed {
     const char* name;
     bool rinex;
@@ -327,6 +366,7 @@ int main(int argc, char** argv) {
     set.output = outputs + (t.rinex ? "/joined.05o" : "/BJOINED.NEW");
     if (!EnsureSet(set, t.rinex, t.r, bday)) return 1;
     if (!t.rinex) dialogSet = set;
+    if (t.rinex) timelineInputs.insert(timelineInputs.end(), set.inputs.begin(), set.inputs.end());
     Row row;
     if (!Compare(cli, set, runs, t.target, row)) return 1;
     rows.push_back(row);
@@ -349,6 +389,7 @@ int main(int argc, char** argv) {
     set.folder = cache + "/rinex3-day";
     set.output = outputs + "/joined3.24o";
     if (!EnsureSet(set, true, r3, bday)) return 1;
+    timelineInputs.insert(timelineInputs.end(), set.inputs.begin(), set.inputs.end());
     RemoveOutputs(set.output);
     const RunResult probe = RunProgram(SplicerArgs(cli, set));
     if (!probe.ok) {
@@ -372,6 +413,7 @@ int main(int argc, char** argv) {
     Set compact;
     compact.folder = cache + "/rinex3-day-crxgz";
     if (!EnsureCompactSet(rinex3Day, compact)) return 1;
+    timelineInputs.insert(timelineInputs.end(), compact.inputs.begin(), compact.inputs.end());
     compact.rssLimitMiB = 32.0;
     const std::string zcat = "zcat" + Quoted(compact.inputs);
     struct Compressed {
@@ -429,6 +471,7 @@ int main(int argc, char** argv) {
     b.epochsPerFile = s.epochs;
     if (!EnsureSet(set, s.rinex, r, b)) return 1;
     if (!s.rinex && set.bytes > dialogSet.bytes) dialogSet = set;
+    if (s.rinex && s.files <= 24) timelineInputs.insert(timelineInputs.end(), set.inputs.begin(), set.inputs.end());
     if (s.version >= 3.0) rinex3Sized.push_back(set);
     RemoveOutputs(set.output);
     RunResult res = RunProgram(SplicerArgs(cli, set));
@@ -476,6 +519,12 @@ int main(int argc, char** argv) {
   } else if (!MeasureDialog(fs::absolute(dialogBench).string(), dialogSet, dialog)) {
     return 1;
   }
+  TimelineRow timeline;
+  if (timelineInputs.size() > 100) timelineInputs.resize(100);
+  if (dialogNote.empty() &&
+      !MeasureTimeline(fs::absolute(dialogBench).string(), timelineInputs, cache, timeline)) {
+    return 1;
+  }
   fs::remove_all(outputs);
 
   std::ostringstream table;
@@ -504,6 +553,10 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.2f | < 5 | %.1f | >= 10 | %.0f | %s |\n",
                   dialog.what.c_str(), dialog.sizeMB, dialog.seconds, dialog.cpuPercent, dialog.changesPerSecond,
                   dialog.longestMs, dialog.met ? "yes" : "NO");
+    table << line;
+    all = all && timeline.met;
+    std::snprintf(line, sizeof line, "| %s | %.1f | %.3f (reading) | %.2f | < 5 | | | | %s |\n", timeline.what.c_str(),
+                  timeline.sizeMB, timeline.seconds, timeline.cpuPercent, timeline.met ? "yes" : "NO");
     table << line;
   } else {
     table << "\n" << dialogNote << "\n";

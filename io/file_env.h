@@ -48,6 +48,11 @@ bool KeepAside(const std::string& path, const std::string& kept, std::string* re
 // file is still there (a missing file is removed already: true).
 bool RemoveFile(const std::string& path, std::string* reason);
 
+// What tells one file from another as the system sees it, whatever path
+// reaches it: device and inode on POSIX, volume serial number and file index
+// on Windows. Empty ("") when path names no file that can be looked at.
+std::string FileIdentity(const std::string& path);
+
 // This process's id, as the names of its staged files carry it.
 unsigned long CurrentProcessId();
 

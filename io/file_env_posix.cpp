@@ -2,6 +2,7 @@
 #include "io/file_env.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -54,6 +55,13 @@ bool KeepAside(const std::string& path, const std::string& kept, std::string* re
 
 bool RemoveFile(const std::string& path, std::string* reason) {
   return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT || Failed(reason);
+}
+
+std::string FileIdentity(const std::string& path) {
+  struct stat info;
+  if (::stat(NativePath(path).c_str(), &info) != 0) return std::string();
+  return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(info.st_ino));
 }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }

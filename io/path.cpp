@@ -101,11 +101,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 bool IsSameInput(const std::string& a, const std::string& b) {
   if (IsSamePath(a, b)) return true;
-  std::error_code ec;
-  const fs::path na = FsPath(a), nb = FsPath(b);
-  if (!fs::exists(na, ec) || !fs::exists(nb, ec)) return false;
-  const bool same = fs::equivalent(na, nb, ec);
-  return !ec && same;
+  const std::string identity = FileIdentity(a);
+  return !identity.empty() && identity == FileIdentity(b);
 }
 
 std::string FileNameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }

@@ -1,6 +1,8 @@
 // Measures the "Join Files" dialog's user-interface thread during one real
-// join (a benchmark helper, not a test):
+// join, or while its timeline reads the times of the inputs (a benchmark
+// helper, not a test):
 //   dialog_bench --bfile|--rinex --output PATH INPUT...
+//   dialog_bench --timeline --bfile|--rinex INPUT...
 // The real dialog with the real workers lists the inputs through its Add
 // command and joins them through its Join command; the file dialogs are
 // answered from the command line and messages go to standard error, so
@@ -16,8 +18,18 @@
 // so a bar that stays still at the start or the end counts too.
 // Exit status: 0 when the join ended with JOIN_DONE, 1 when it did not (or
 // never started), 2 on a bad command line. POSIX only (thread CPU clock).
+//
+// With --timeline the inputs are listed through the Add command and nothing
+// is joined: from just before they are added until the times of the last
+// one have arrived, the user-interface thread's CPU time and the wall time
+// are measured. One line goes to standard output:
+//   ui_cpu_percent=<x> wall_seconds=<z> inputs=<n> unreadable=<u>
+// Exit status 0 when every input's times were read, 1 when some could not
+// be read or did not arrive within 30 minutes.
 #include <QApplication>
+#include <QEventLoop>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <time.h>
 
@@ -30,6 +42,7 @@
 
 #include "app/join_dlg.h"
 #include "app/resource.h"
+#include "app/timeline_widget.h"
 #include "bfile/bfile_join.h"
 #include "join/status.h"
 #include "rinex/rinex_join.h"
@@ -40,6 +53,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
   bool rinex = false;
+  bool timeline = false;
   std::string output;
   std::vector<std::string> inputs;
 };
@@ -55,12 +69,14 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       typed = true;
     } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
       options->output = argv[++i];
+    } else if (std::strcmp(argv[i], "--timeline") == 0) {
+      options->timeline = true;
     } else {
       return false;
     }
   }
   for (; i < argc; ++i) options->inputs.push_back(argv[i]);
-  return typed && !options->output.empty() && !options->inputs.empty();
+  return typed && (options->timeline || !options->output.empty()) && !options->inputs.empty();
 }
 
 // CPU time the calling thread has used, seconds.
@@ -99,6 +115,7 @@ class BenchJoinDlg : public CJoinDlg {
     return true;
   }
   bool AskYesNo(const std::string&) override { return true; }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
   void ShowMessage(MessageKind, const std::string& text, const std::string& more) override {
     m_messages.push_back(more.empty() ? text : text + "\n" + more);
   }
@@ -154,12 +171,39 @@ class BenchJoinDlg : public CJoinDlg {
   std::vector<std::string> m_messages;
 };
 
+// The timeline row: lists the inputs and waits for their times.
+int MeasureTimeline(BenchJoinDlg& dlg, const Options& options) {
+  const double addStart = ThreadCpuSeconds();
+  dlg.OnAddFile();
+  const double addCpu = ThreadCpuSeconds() - addStart;
+  const Clock::time_point start = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
+  if (dlg.PendingTimes() > 0) {
+    QEventLoop loop;
+    QObject::connect(&dlg, &CJoinDlg::timesSettled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30 * 60 * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto* timeline = dlg.findChild<TimelineWidget*>();
+  const int unreadable = timeline != nullptr ? static_cast<int>(timeline->Model().Unreadable().size()) : -1;
+  std::printf("ui_cpu_percent=%.2f wall_seconds=%.3f inputs=%d unreadable=%d add_cpu_ms=%.1f\n",
+              wall > 0.0 ? 100.0 * cpu / wall : 0.0, wall, dlg.GetListCount(), unreadable, 1000.0 * addCpu);
+  if (dlg.PendingTimes() > 0) std::fprintf(stderr, "dialog_bench: %d inputs still being read\n", dlg.PendingTimes());
+  const bool all = dlg.PendingTimes() == 0 && unreadable == 0 &&
+                   dlg.GetListCount() == static_cast<int>(options.inputs.size());
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    std::fprintf(stderr, "usage: dialog_bench --bfile|--rinex --output PATH INPUT...\n");
+    std::fprintf(stderr,
+                 "usage: dialog_bench --bfile|--rinex --output PATH INPUT...\n"
+                 "       dialog_bench --timeline --bfile|--rinex INPUT...\n");
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -175,6 +219,7 @@ int main(int argc, char** argv) {
   } else {
     dlg.OnBFiles();
   }
+  if (options.timeline) return MeasureTimeline(dlg, options);
   dlg.OnAddFile();
   if (dlg.GetListCount() != static_cast<int>(options.inputs.size())) {
     std::fprintf(stderr, "dialog_bench: %d of %zu inputs listed (duplicates?)\n", dlg.GetListCount(),

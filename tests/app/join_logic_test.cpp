@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "app/file_filter.h"
 #include "app/resource.h"
+#include "join/outputs.h"
 #include "join/status.h"
 #include "scripted_join_ui.h"
 #include "support/test_files.h"
@@ -31,6 +33,7 @@ struct WorkerScript {
   Strings notices;
   std::atomic<bool> hold{false};  // wait for release before finishing
   std::atomic<bool> release{false};
+  bool honourCancel = false;      // a cancel request ends the join as the real workers end it
 
   struct Seen {
     std::string worker;
@@ -49,10 +52,17 @@ unsigned RunScript(void* p, const char* name) {
   if (s.early >= 0) job->SetProgress(s.early);
   while (s.hold && !s.release) std::this_thread::yield();
   job->SetProgress(s.progress);
+  if (s.honourCancel && job->IsCancelRequested()) {
+    job->SetDetail(kJoinCancelledDetail);
+    job->SetStatus(JOIN_IO_ERROR);
+    return 0;
+  }
   if (!s.detail.empty()) job->SetDetail(s.detail);
   for (const std::string& notice : s.notices) job->AddNotice(notice);
-  job->SetStatus(s.status);
-  return s.status == JOIN_DONE ? 1 : 0;
+  // The script is the test's again once the status is set.
+  const int status = s.status;
+  job->SetStatus(status);
+  return status == JOIN_DONE ? 1 : 0;
 }
 unsigned FakeBFiles(void* job) { return RunScript(job, "B"); }
 unsigned FakeRinex(void* job) { return RunScript(job, "RINEX"); }
@@ -308,6 +318,7 @@ TEST_F(JoinLogicTest, RefusedJoinKeepsAnExistingOutput) {
   const std::string output = dir.File("BSITEA.NEW");
   testing_support::WriteFile(output, "previous join");
   script.status = JOIN_OVERLAP;
+  ui.confirmAnswers.push_back(true);  // replace it
   JoinTwo(output);
   ASSERT_EQ(script.seen.size(), 1u);
   EXPECT_EQ(testing_support::ReadFile(output), "previous join");
@@ -469,6 +480,125 @@ TEST_F(JoinLogicTest, NextJoinPollsFromZeroNotFromThePreviousJoinsEnd) {
   ASSERT_GE(beforeRelease.size(), 2u);
   for (int p : beforeRelease) EXPECT_EQ(p, 0);
   EXPECT_EQ(script.seen.size(), 2u);
+}
+
+// --- Replacing outputs, cancelling, refusals -----------------------------
+
+TEST_F(JoinLogicTest, JoinAsksOnceAboutTheOutputsThatExistAndNoStartsNothing) {
+  const std::string output = dir.File("BVELK.NEW"), eFile = dir.File("EVELK.NEW");
+  const struct {
+    const char* what;
+    Strings existing;
+    bool answer;
+  } cases[] = {
+      {"none exists: no question", {}, true},
+      {"the B-file exists, answered No", {output}, false},
+      {"both exist, answered No", {output, eFile}, false},
+      {"both exist, answered Yes", {output, eFile}, true},
+  };
+  List({dir.File("BVELKA.99"), dir.File("BVELKB.99")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.confirmations.clear();
+    ui.statuses.clear();
+    script.seen.clear();
+    for (const std::string& path : {output, eFile}) std::remove(path.c_str());
+    for (const std::string& path : c.existing) testing_support::WriteFile(path, "earlier");
+    if (!c.existing.empty()) ui.confirmAnswers.push_back(c.answer);
+    ui.saveAnswers.push_back(output);
+    script.status = JOIN_OVERLAP;  // the list stays for the next case
+    logic.OnJoin();
+    if (c.existing.empty()) {
+      EXPECT_TRUE(ui.confirmations.empty());
+    } else {
+      ASSERT_EQ(ui.confirmations.size(), 1u);
+      EXPECT_EQ(ui.confirmations[0].text, "These files exist and will be replaced:");
+      std::string lines;
+      for (const std::string& path : c.existing) lines += (lines.empty() ? "" : "\n") + path;
+      EXPECT_EQ(ui.confirmations[0].more, lines);
+    }
+    EXPECT_EQ(script.seen.size(), c.answer ? 1u : 0u);
+    if (!c.answer) {
+      EXPECT_EQ(ui.statuses, Strings({"Join cancelled"}));
+      EXPECT_EQ(ui.joiningChanges % 2, 0);
+      for (const std::string& path : c.existing) EXPECT_EQ(testing_support::ReadFile(path), "earlier");
+    }
+  }
+}
+
+TEST_F(JoinLogicTest, CancelAsksAndYesEndsTheJoinKeepingTheList) {
+  const struct {
+    const char* what;
+    bool yes;
+    bool honoured;  // false: the worker had passed its last look at the request
+    bool cleared;
+    std::string status;
+  } cases[] = {
+      {"Yes", true, true, false, "Join cancelled"},
+      {"No", false, true, true, "Joined into OUT"},
+      {"Yes too late", true, false, true, "Joined into OUT: the join had ended before it could be cancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.list.clear();
+    ui.messages.clear();
+    ui.statuses.clear();
+    ui.confirmations.clear();
+    List({dir.File("BSITEA.99"), dir.File("BSITEB.99")});
+    script.hold = true;
+    script.release = false;
+    script.honourCancel = c.honoured;
+    script.status = JOIN_DONE;
+    bool asked = false;
+    ui.onPump = [&] {
+      if (!asked) {
+        asked = true;
+        ui.confirmAnswers.push_back(c.yes);
+        logic.OnCancelJoin();
+        EXPECT_EQ(logic.IsCancelling(), c.yes);
+        EXPECT_EQ(logic.GetJob().IsCancelRequested(), c.yes);
+        if (c.yes) logic.OnCancelJoin();  // a cancel asked for is not asked again
+      }
+      script.release = true;
+    };
+    ui.saveAnswers.push_back("OUT");
+    logic.OnJoin();
+    ui.onPump = nullptr;
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(ui.confirmations.size(), 1u);
+    EXPECT_EQ(ui.confirmations[0].text, "Cancel the join?");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.list.empty(), c.cleared);
+    EXPECT_EQ(ui.statuses.back(), c.status);
+    EXPECT_FALSE(logic.IsCancelling());
+  }
+  // Outside a join there is nothing to cancel and nothing is asked.
+  ui.confirmations.clear();
+  logic.OnCancelJoin();
+  EXPECT_TRUE(ui.confirmations.empty());
+}
+
+TEST_F(JoinLogicTest, ARefusalMarksItsPairAndNamesSameNamedInputsByPath) {
+  List({"/north/TARN0920.05O", "/d/TARN0921.05O", "/south/TARN0920.05O"});
+  ui.entryTimes[0] = {"2005-04-02 00:00:00", "2005-04-02 00:59:30"};
+  ui.entryTimes[2] = {"2005-04-02 00:30:00", "2005-04-02 01:29:30"};
+  script.status = JOIN_OVERLAP;
+  script.detail = "TARN0920.05O ends 2005-04-02 00:59:30, TARN0920.05O begins 2005-04-02 00:30:00: overlap 1770 s";
+  ui.saveAnswers.push_back(dir.File("OUT.NEW"));
+  logic.OnJoin();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].more,
+            "/north/TARN0920.05O ends 2005-04-02 00:59:30, /south/TARN0920.05O begins 2005-04-02 00:30:00: "
+            "overlap 1770 s");
+  ASSERT_FALSE(ui.highlights.empty());
+  EXPECT_EQ(ui.highlights.back(), std::vector<int>({0, 2}));
+  // An input/output error names no pair: nothing is marked.
+  script.status = JOIN_IO_ERROR;
+  script.detail = "TARN0921.05O cannot be read (/d/TARN0921.05O)";
+  ui.saveAnswers.push_back(dir.File("OUT.NEW"));
+  logic.OnJoin();
+  EXPECT_TRUE(ui.highlights.back().empty());
+  EXPECT_EQ(ui.messages.back().more, script.detail);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/join_ui.h"
@@ -31,11 +33,17 @@ class ScriptedUi : public JoinUi {
   std::deque<std::optional<std::vector<std::string>>> openAnswers;
   std::deque<std::optional<std::string>> saveAnswers;
   std::deque<bool> yesNoAnswers;
+  std::deque<bool> confirmAnswers;  // Confirm; an unscripted one fails the test
+  // GetEntryTimes: first and last observation of list entries by index.
+  std::map<int, std::pair<std::string, std::string>> entryTimes;
   std::function<void()> onPump;  // runs on every pass of a join's polling
 
   // Records.
   std::vector<Message> messages;
   std::vector<std::string> questions, openFilters, saveProposals;
+  std::vector<Message> confirmations;  // kind unused
+  std::vector<std::string> statuses;   // every status line set
+  std::vector<std::vector<int>> highlights;
   std::vector<std::string> list;
   int selection = -1;
   bool joinRemoveEnabled = false;  // the dialog opens with both disabled
@@ -57,6 +65,16 @@ class ScriptedUi : public JoinUi {
     }
     bool answer = yesNoAnswers.front();
     yesNoAnswers.pop_front();
+    return answer;
+  }
+  bool Confirm(const std::string& text, const std::string& more) override {
+    confirmations.push_back({MESSAGE_WARNING, text, more});
+    if (confirmAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text;
+      return false;
+    }
+    bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
     return answer;
   }
   bool OpenFiles(const std::string& filter, std::vector<std::string>* paths) override {
@@ -95,6 +113,15 @@ class ScriptedUi : public JoinUi {
     selection = -1;
   }
   int GetListSelection() const override { return selection; }
+  void HighlightEntries(const std::vector<int>& indices) override { highlights.push_back(indices); }
+  bool GetEntryTimes(int index, std::string* first, std::string* last) const override {
+    const auto known = entryTimes.find(index);
+    if (known == entryTimes.end()) return false;
+    *first = known->second.first;
+    *last = known->second.second;
+    return true;
+  }
+  void SetStatusText(const std::string& text) override { statuses.push_back(text); }
   void EnableJoinRemove(bool enable) override { joinRemoveEnabled = enable; }
   void SelectFileType(int fileType) override { checkedType = fileType; }
   void SetJoining(bool on) override {
