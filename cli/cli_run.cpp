@@ -93,6 +93,13 @@ int RunJoin(const CliOptions& options) {
   // "/", "." and "..", letter case), is dropped.
   std::vector<std::string> files;
   for (const auto& input : options.inputs) {
+    std::error_code ec;
+    if (fs::is_directory(FsPath(input), ec)) {
+      std::fprintf(stderr, "splicer-cli: %s is a folder: give the files in it\n", input.c_str());
+      return EXIT_USAGE;
+    }
+  }
+  for (const auto& input : options.inputs) {
     bool seen = false;
     for (const auto& f : files) seen = seen || IsSameInput(f, input);
     if (seen) {
@@ -122,6 +129,11 @@ int RunJoin(const CliOptions& options) {
   job.m_pFiles = &files;
   job.SetObserver(options.observer);
 
+  std::error_code folder;
+  if (fs::is_directory(FsPath(job.m_strOutput), folder)) {
+    std::fprintf(stderr, "splicer-cli: The output %s is a folder\n", job.m_strOutput.c_str());
+    return EXIT_USAGE;
+  }
   if (!options.force) {
     const std::vector<std::string> existing = ExistingOutputs(PlanJoin(job.Request(kind)));
     if (!existing.empty()) {

@@ -32,7 +32,8 @@ struct CliOptions {
 // Returns the process exit status. An input given twice, however its path is
 // written (IsSamePath), is dropped with a message; an input that exists but
 // cannot be read ends the run with JOIN_IO_ERROR and the system's reason
-// before any type is decided.
+// before any type is decided. A folder given as an input, or as the output
+// (with or without force), is wrong usage: EXIT_USAGE with a message.
 int RunJoin(const CliOptions& options);
 
 #endif  // SPLICER_CLI_CLI_RUN_H

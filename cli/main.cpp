@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   app.add_option("-t,--type", type, "File type: rinex, b or auto (decided from the files' content)")
       ->check(CLI::IsMember({"rinex", "b", "auto"}));
   app.add_option("-g,--max-gap", options.maxGap, "Largest gap allowed between files, in seconds")
-      ->check(CLI::Range(0LL, static_cast<long long>(INT_MAX)));
+      ->check(CLI::Range(0LL, static_cast<long long>(INT_MAX)))
+      ->capture_default_str();
   std::string compression;
   app.add_option("-z,--compress", compression,
                  "RINEX outputs compressed as none, gz, Z or bz2 (default: as the output's name ends: "
@@ -99,6 +100,18 @@ int main(int argc, char** argv) {
   app.add_flag("-f,--force", options.force, "Replace existing output files");
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
   app.set_version_flag("--version", "splicer-cli 4.0");
+  app.footer(
+      "Exit status:\n"
+      "  0        joined\n"
+      "  2        refused: the files overlap\n"
+      "  3        refused: a gap longer than --max-gap\n"
+      "  4        refused: different receiver types\n"
+      "  5        refused: different capabilities or observation types\n"
+      "  6        refused: different navigation versions\n"
+      "  7        refused: different channel or receiver versions\n"
+      "  9        an input or output error\n"
+      "  64       wrong usage\n"
+      "  128+n    stopped by signal n");
 
   try {
     app.parse(arguments.argc(), arguments.argv());

@@ -91,6 +91,11 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     GPSRinexObsFile& file = *reads[i].file;
+    if (reads[i].header == nullptr && file.HoldsNoEpoch()) {
+      // Nothing of it is used: neither its lines nor the times it states.
+      notices->push_back(FileNameOf(path) + ": holds no observation epoch");
+      continue;
+    }
     if (reads[i].header == nullptr) {
       // A file whose bytes cannot be read or decoded (a damaged compressed
       // file) is no file to pass over: the join stops at it.

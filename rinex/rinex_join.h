@@ -22,7 +22,9 @@ struct RinexObsHeader;
 //   read. No navigation output when none is found beside the inputs that
 //   are joined (a notice says so).
 // - Read: each input's header (two at a time). An input whose header is not
-//   accepted is passed over with a notice naming it and the reason; one
+//   accepted is passed over with a notice naming it and the reason (one
+//   that holds no epoch: "NAME: holds no observation epoch", nothing of its
+//   header used, its stated times included); one
 //   whose bytes cannot be read or decoded stops the join (JOIN_IO_ERROR);
 //   if none is left: JOIN_IO_ERROR.
 // - Set-up checks: CheckRinexSetup. Notices when neighbours name different

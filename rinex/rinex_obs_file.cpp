@@ -165,6 +165,20 @@ bool CharactersAsColumns(const std::string& line, std::string& columns) {
   return true;
 }
 
+// True when the text of reader from offset on holds nothing but blank
+// lines (spaces, tabs, end-of-file marks), or nothing at all.
+bool BlankFrom(TextReader& reader, uint64_t offset) {
+  if (!reader.Seek(offset)) return !reader.Failed();
+  TextPiece piece;
+  while (reader.ReadPiece(piece)) {
+    for (size_t i = 0; i < piece.length; ++i) {
+      const char c = piece.text[i];
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\x1a' && c != '\0') return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FormatVersion(double version) {
@@ -353,12 +367,21 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
   // are regular, so that the observations are decoded once, when copied.
   const bool skimmed = reader.IsCompact() && header.m_nDataStart != 0 && SkimCompactRecords(m_strName, syntax, extent);
   if (!skimmed && (header.m_nDataStart == 0 || !WalkEpochRecords(reader, header.m_nDataStart, syntax, extent))) {
+    // A header followed by blank lines at most: no epoch to join.
+    if (header.m_nDataStart != 0 && BlankFrom(reader, header.m_nDataStart)) {
+      m_bNoEpoch = true;
+      return;
+    }
     // No record could be made out: the epoch lines as the loose scan finds
     // them (RINEX 2 only), the data up to the end of the file.
     if (!header.m_lastObs.IsKnown() && !isRinex3) ScanEpochTimes(reader, header.m_nDataStart, header);
     return;
   }
   header.m_nDataEnd = extent.dataEnd;
+  if (extent.records == 0 && !extent.haveFirst) {
+    m_bNoEpoch = true;
+    return;
+  }
   if (extent.cutOff) {
     if (extent.cutHasTime) {
       m_notices.push_back(name + ": its last epoch, " + FormatCalendarTime(ToGpsTime(extent.cutTime)) +
@@ -403,6 +426,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_strUnknownLabel.clear();
   m_strFieldProblem.clear();
   m_notices.clear();
+  m_bNoEpoch = false;
 
   TextReader ownReader(size_t{64} << 10);
   TextReader& in = reader != nullptr ? *reader : ownReader;
@@ -438,6 +462,8 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   } else if (end == PARSE_NO_USABLE_TYPES ||
              (header->m_nVersion >= 3 ? header->m_systemTypes.empty() : header->m_nCapability == 0)) {
     m_strReason = "no usable observation types";
+  } else if (m_bNoEpoch) {
+    m_strReason = "holds no observation epoch";
   } else if (!header->m_firstObs.IsKnown()) {
     m_strReason = "no time of first observation";
   } else if (!header->m_lastObs.IsKnown()) {

@@ -107,9 +107,14 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // FIFO), "cannot be read", "not a RINEX observation file",
   // "a navigation file, not an observation file", "unknown label \"...\""
   // (a header without END OF HEADER), "no usable observation types",
-  // "no time of first observation", "no time of last observation".
-  // Empty after an accepted header.
+  // "holds no observation epoch" (nothing but blank lines after the header:
+  // HoldsNoEpoch()), "no time of first observation",
+  // "no time of last observation". Empty after an accepted header.
   const std::string& GetRejectReason() const { return m_strReason; }
+  // True when the last ReadObsHeader found a header followed by no epoch
+  // record at all (blank lines at most); its header is then not accepted,
+  // whatever times it states.
+  bool HoldsNoEpoch() const { return m_bNoEpoch; }
   // What the user should know of an accepted file (an incomplete last epoch
   // left out, a TIME OF LAST OBS the data do not bear out), each naming the
   // file.
@@ -148,6 +153,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   std::string m_strUnknownLabel;
   std::string m_strFieldProblem;  // a count field that holds no number of its width
   std::vector<std::string> m_notices;
+  bool m_bNoEpoch = false;
 };
 
 #endif  // SPLICER_RINEX_RINEX_OBS_FILE_H

@@ -106,7 +106,7 @@ TEST(CliUsageTest, WrongUsageExits64WithAReason) {
   WriteFile(dir.File("notes.txt"), "hello\n");
   struct Case {
     std::vector<std::string> args;
-    const char* says;
+    std::string says;
   } cases[] = {
       {{pieces[0]}, "There are fewer than two files in the list, cannot join"},
       {{pieces[0], dir.Path() + "/A.05O"}, "There are fewer than two files in the list, cannot join"},
@@ -116,6 +116,9 @@ TEST(CliUsageTest, WrongUsageExits64WithAReason) {
       {{pieces[0], dir.File("notes.txt")}, "notes.txt is neither a RINEX observation file nor a B-file"},
       {{dir.File("gone1.05o"), dir.File("gone2.05o")}, "none of the input files was found"},
       {{"--bogus", pieces[0], pieces[1]}, "bogus"},
+      {{pieces[0], dir.Path(), pieces[1]}, " is a folder: give the files in it"},
+      {{"-o", dir.Path(), pieces[0], pieces[1]}, "The output " + dir.Path() + " is a folder"},
+      {{"-f", "-o", dir.Path(), pieces[0], pieces[1]}, "The output " + dir.Path() + " is a folder"},
   };
   for (const auto& c : cases) {
     CliResult r = RunCli(dir, c.args);
@@ -135,7 +138,18 @@ TEST(CliUsageTest, AMissingInputIsPassedOverSayingItIsNotFound) {
 
 TEST(CliUsageTest, HelpAndVersionExitZero) {
   TempDir dir;
-  EXPECT_EQ(RunCli(dir, {"--help"}).status, 0);
+  const CliResult help = RunCli(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  // The default maximum gap and every exit status.
+  EXPECT_NE(help.out.find("--max-gap INT:INT in [0 - 2147483647]=120"), std::string::npos) << help.out;
+  for (const char* line : {"0        joined", "2        refused: the files overlap", "3        refused: a gap",
+                           "4        refused: different receiver types",
+                           "5        refused: different capabilities or observation types",
+                           "6        refused: different navigation versions",
+                           "7        refused: different channel or receiver versions",
+                           "9        an input or output error", "64       wrong usage",
+                           "128+n    stopped by signal n"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
   CliResult v = RunCli(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_NE(v.out.find("splicer-cli"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "io/path.h"
 #include "job/join_job.h"
 #include "rinex/rinex_obs_file.h"
 #include "support/test_files.h"
@@ -590,6 +592,127 @@ TEST_F(RinexJoinTest, ACutOffLastEpochNeverReachesTheOutput) {
   bData.resize(bData.size() - 9);  // the epoch line and its 8 satellites
   EXPECT_EQ(DataLines(ReadFile(Out())),
             Concat({DataLines(ReadFile(files[0])), bData, DataLines(ReadFile(files[2]))}));
+}
+
+// The header of a RINEX text: up to and with its END OF HEADER line.
+std::string HeaderOf(const std::string& text) {
+  const size_t label = text.find("END OF HEADER");
+  const size_t end = text.find('\n', label);
+  return label == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+// A header-only input holds no epoch: it is passed over with a notice, its
+// stated times and header lines are not used, and the files that hold data
+// are checked against each other.
+TEST_F(RinexJoinTest, InputWithoutEpochsIsPassedOverWherever) {
+  struct Case {
+    const char* name;
+    size_t empty;      // which of a, b, c holds no epoch
+    double version;
+    const char* tail;  // what follows its header
+  };
+  const Case cases[] = {
+      {"first", 0, 2.11, ""},
+      {"middle", 1, 2.11, ""},
+      {"last", 2, 2.11, "\n   \n\n"},
+      {"first, RINEX 3", 0, 3.04, "\n\n"},
+      {"middle, RINEX 3", 1, 3.04, ""},
+      {"last, RINEX 3", 2, 3.04, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Out());
+    RinexGenOptions a = m_base;
+    a.version = c.version;
+    a.epochs = 120;  // hourly files
+    const RinexGenOptions b = FollowingFile(a, 30.0);
+    const Lines files = {Make("a.05o", a), Make("b.05o", b), Make("c.05o", FollowingFile(b, 30.0))};
+    const std::string emptied = ReadFile(files[c.empty]);
+    // Its header says more than the others': an extra comment.
+    std::string header = HeaderOf(emptied);
+    header.insert(header.rfind("END OF HEADER") - 60,
+                  testing_support::HeaderLine("ONLY IN THE EMPTY ONE", "COMMENT") + "\n");
+    WriteFile(files[c.empty], header + c.tail);
+    Lines full;
+    for (size_t k = 0; k < files.size(); ++k)
+      if (k != c.empty) full.push_back(files[k]);
+    const Lines notice = {FileNameOf(files[c.empty]) + ": holds no observation epoch"};
+
+    const Outcome o = Run(files, Out());
+    if (c.empty == 1) {
+      // The hour it stood in is a gap between a and c.
+      EXPECT_EQ(o.status, JOIN_GAP) << c.name;
+      EXPECT_NE(o.detail.find("a.05o ends 2005-04-02 00:59:30, c.05o begins 2005-04-02 02:00:00: gap 3630 s, more "
+                              "than 120 s"),
+                std::string::npos)
+          << c.name << ": " << o.detail;
+      EXPECT_EQ(o.notices, notice) << c.name;
+      EXPECT_FALSE(testing_support::FileExists(Out())) << c.name;
+      continue;
+    }
+    ASSERT_EQ(o.status, JOIN_DONE) << c.name << ": " << o.detail;
+    EXPECT_EQ(o.notices, notice) << c.name;
+    const std::string joined = ReadFile(Out());
+    EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(full[0])), DataLines(ReadFile(full[1]))})) << c.name;
+    EXPECT_EQ(HeaderLine(joined, "TIME OF FIRST OBS"), HeaderLine(ReadFile(full[0]), "TIME OF FIRST OBS")) << c.name;
+    EXPECT_EQ(HeaderLine(joined, "TIME OF LAST OBS"), HeaderLine(ReadFile(full[1]), "TIME OF LAST OBS")) << c.name;
+    EXPECT_EQ(joined.find("ONLY IN THE EMPTY ONE"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(RinexJoinTest, OnlyInputsWithoutEpochsIsAnIoError) {
+  const Lines files = MakeThree();
+  for (const std::string& file : files) WriteFile(file, HeaderOf(ReadFile(file)));
+  const Outcome o = Run(files, Out());
+  EXPECT_EQ(o.status, JOIN_IO_ERROR);
+  EXPECT_EQ(o.notices, (Lines{"a.05o: holds no observation epoch", "b.05o: holds no observation epoch",
+                              "c.05o: holds no observation epoch"}));
+  EXPECT_FALSE(testing_support::FileExists(Out()));
+}
+
+// The data lines of a real RINEX 2 text in pieces of about count epochs
+// each, cut at epoch lines (a two-digit year, month, day, hour, minute,
+// seconds with seven decimals and a flag).
+std::vector<Lines> CutAtEpochs(const Lines& data, size_t count) {
+  static const std::regex epochLine("^ [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9]\\.[0-9]{7}  [0-6]");
+  std::vector<Lines> pieces;
+  size_t epochs = 0;
+  for (const std::string& line : data) {
+    if (std::regex_search(line, epochLine) && epochs++ % count == 0) pieces.emplace_back();
+    if (!pieces.empty()) pieces.back().push_back(line);
+  }
+  return pieces;
+}
+
+std::string JoinLines(const std::string& header, const Lines& lines) {
+  std::string text = header;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST_F(RinexJoinTest, RealFileWithAPieceWithoutEpochs) {
+  const std::string shared = testing_support::SharedDataDir();
+  const std::string real = shared + "/rinex/07590920.05o";
+  if (shared.empty() || !testing_support::FileExists(real))
+    GTEST_SKIP() << "../shared/data is not there: a real file cut into pieces not tested";
+  const std::string text = ReadFile(real);
+  const std::string header = HeaderOf(text);
+  const std::vector<Lines> pieces = CutAtEpochs(DataLines(text), 40);
+  ASSERT_GE(pieces.size(), 3u);
+  // The first three pieces, the middle one its header alone.
+  const Lines files = {m_dir.File("p1.05o"), m_dir.File("p2.05o"), m_dir.File("p3.05o")};
+  WriteFile(files[0], JoinLines(header, pieces[0]));
+  WriteFile(files[1], header);
+  WriteFile(files[2], JoinLines(header, pieces[2]));
+  const Outcome refused = Run(files, Out());
+  EXPECT_EQ(refused.status, JOIN_GAP) << refused.detail;
+  EXPECT_NE(refused.detail.find("p1.05o ends"), std::string::npos) << refused.detail;
+  EXPECT_NE(refused.detail.find("p3.05o begins"), std::string::npos) << refused.detail;
+
+  const Outcome joined = Run(files, Out(), 24 * 3600);
+  ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
+  EXPECT_EQ(joined.notices, (Lines{"p2.05o: holds no observation epoch",
+                                   "no navigation files were found beside the inputs"}));
+  EXPECT_EQ(DataLines(ReadFile(Out())), Concat({pieces[0], pieces[2]}));
 }
 
 }  // namespace

@@ -329,8 +329,11 @@ TEST(RinexObsFileTest, RejectedHeadersSayWhy) {
   Lines endless = base;  // END OF HEADER only after 1.6 MB of comments
   endless.insert(endless.end() - 1, 20000, L("a comment that never ends", "COMMENT"));
   const std::vector<RejectCase> cases = {
-      {"no first time, no epochs", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS")), "no time of first observation"},
-      {"no last time, no epochs", Join(Edit(base, "TIME OF LAST OBS")), "no time of last observation"},
+      {"no first time, no epoch line in its data", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS"), {"no epoch here"}), "no time of first observation"},
+      {"no last time, no epoch line in its data", Join(Edit(base, "TIME OF LAST OBS"), {"no epoch here"}), "no time of last observation"},
+      {"header only, times stated", Join(base), "holds no observation epoch"},
+      {"header and blank lines", Join(base, {"", "   ", "\t", ""}), "holds no observation epoch"},
+      {"header only, no times", Join(Edit(Edit(base, "TIME OF FIRST OBS"), "TIME OF LAST OBS")), "holds no observation epoch"},
       {"unknown label and no END OF HEADER", Join(unended), "unknown label \"interval\""},
       {"no usable types", Join(Edit(typesFirst, "# / TYPES OF OBSERV", L("     2    D1    S1", "# / TYPES OF OBSERV")), data), "no usable observation types"},
       {"no types line", Join(Edit(base, "# / TYPES OF OBSERV"), data), "no usable observation types"},
@@ -407,7 +410,7 @@ TEST(RinexObsFileTest, AcceptsEveryHeaderTheFormatAllows) {
 
 TEST(RinexObsFileTest, NonAsciiTextBeforeTheLabelIsReadByCharacters) {
   const std::string marker = "Bärenkopf Süd" + std::string(47, ' ') + "MARKER NAME         ";
-  const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker)));
+  const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker), Epochs({" 0  0  0"})));
   ASSERT_NE(r.header, nullptr) << r.reason;
   EXPECT_EQ(r.header->m_strMarkerName, "Bärenkopf Süd" + std::string(47, ' '));
   EXPECT_EQ(r.header->m_labels[3], "MARKER NAME         ");
@@ -415,7 +418,8 @@ TEST(RinexObsFileTest, NonAsciiTextBeforeTheLabelIsReadByCharacters) {
 
 TEST(RinexObsFileTest, ReceiverTypeLosesLeadingBlanksOnly) {
   const Read r = ReadText(Join(Edit(BaseHeader(), "REC # / TYPE / VERS",
-                                    L("00000                  ACME GEO 500     1.24", "REC # / TYPE / VERS"))));
+                                    L("00000                  ACME GEO 500     1.24", "REC # / TYPE / VERS")),
+                               Epochs({" 0  0  0"})));
   ASSERT_NE(r.header, nullptr);
   EXPECT_EQ(r.header->m_strReceiverType, "ACME GEO 500     ");
   EXPECT_EQ(r.header->m_strReceiverNumber, "00000               ");
@@ -423,7 +427,8 @@ TEST(RinexObsFileTest, ReceiverTypeLosesLeadingBlanksOnly) {
 
 TEST(RinexObsFileTest, VersionLineGivesIntegerVersionAndSystem) {
   const Read r = ReadText(Join(Edit(BaseHeader(), "RINEX VERSION / TYPE",
-                                    L("     2.10           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE"))));
+                                    L("     2.10           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE")),
+                               Epochs({" 0  0  0"})));
   ASSERT_NE(r.header, nullptr);
   EXPECT_EQ(r.header->m_nVersion, 2);
   EXPECT_EQ(r.header->m_cSatSystem, 'M');
@@ -451,7 +456,7 @@ TEST(RinexObsFileTest, TypesListKeepsEveryTypeAcrossContinuationLines) {
   for (const Case& c : cases) {
     Lines header = Edit(BaseHeader(), "# / TYPES OF OBSERV");
     header.insert(header.begin() + 5, c.typeLines.begin(), c.typeLines.end());
-    const Read r = ReadText(Join(header));
+    const Read r = ReadText(Join(header, Epochs({" 0  0  0"})));
     ASSERT_NE(r.header, nullptr) << c.name << ": " << r.reason;
     EXPECT_EQ(r.header->m_obsTypes, c.types) << c.name;
     EXPECT_EQ(r.header->m_nNumObsTypes, static_cast<int>(c.types.size())) << c.name;
@@ -478,7 +483,7 @@ TEST(RinexObsFileTest, ObservationTypeCodesAndCapabilities) {
 TEST(RinexObsFileTest, NulBytesInHeaderLinesReadAsBlanks) {
   std::string marker = L("SITA", "MARKER NAME");
   marker[10] = '\0';
-  const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker)));
+  const Read r = ReadText(Join(Edit(BaseHeader(), "MARKER NAME", marker), Epochs({" 0  0  0"})));
   ASSERT_NE(r.header, nullptr) << r.reason;
   EXPECT_EQ(r.header->m_strMarkerName, "SITA" + std::string(56, ' '));
 }
@@ -514,7 +519,7 @@ TEST(RinexObsFileTest, AbsurdYearOfLastObservationIsHeldWithoutOverflow) {
 TEST(RinexObsFileTest, ResetIntervalClearsTheInterval) {
   TempDir dir;
   const std::string path = dir.File("a.05o");
-  WriteFile(path, Join(BaseHeader()));
+  WriteFile(path, Join(BaseHeader(), Epochs({" 0  0  0"})));
   GPSRinexObsFile file(path);
   EXPECT_EQ(file.GetStatus(), OBS_HEADER_NOT_ACCEPTED);
   EXPECT_FALSE(file.IsValid());
