@@ -75,10 +75,11 @@ for where in built installed; do
     fail "$cli: the B-file sample join failed"
 done
 for file in rinex/site092.05o rinex/site092.05n bfile/BSITE.NEW bfile/ESITE.NEW; do
-  # All but the minute of the join in "PGM / RUN BY / DATE".
-  cmp -s <(grep -av 'PGM / RUN BY / DATE' "$work/installed/$file") \
-         <(grep -av 'PGM / RUN BY / DATE' "$work/built/$file") ||
-    fail "the installed splicer-cli wrote $file otherwise than the build's"
+  if [[ $file == *.05o ]]; then  # all but the minute of the join in "PGM / RUN BY / DATE"
+    cmp -s <(grep -v 'PGM / RUN BY / DATE' "$work/installed/$file") <(grep -v 'PGM / RUN BY / DATE' "$work/built/$file")
+  else
+    cmp -s "$work/installed/$file" "$work/built/$file"
+  fi || fail "the installed splicer-cli wrote $file otherwise than the build's"
 done
 
 # Manual pages, completion, menu entry and icon.
