@@ -37,7 +37,7 @@ others="$(cd "$here" && ls -A | grep -v -x -e splicer-cli.exe -e README.md | gre
 [ -z "$others" ] || fail "the zip holds besides: $others"
 
 # wine has DLLs of its own that Windows lacks (zlib1.dll): every DLL that the
-# program or a DLL of the zip needs and that is not part of Windows must be
+# program or a DLL of the zip needs and that is no Windows system DLL must be
 # loaded from the zip's folder ("=n", native only), or not at all.
 # Checked first without wine, which does not fail on a missing DLL but waits.
 overrides="${WINEDLLOVERRIDES:-}"

@@ -3,9 +3,10 @@
 # splicer-cli-VERSION-windows-x86_64.zip, in build-windows/package/ (or
 # $SPLICER_WINDOWS_BUILD_DIR/package/) and prints its path. The zip holds one
 # folder of the same name with splicer-cli.exe, every DLL it needs that is
-# not part of Windows (zlib1.dll), and README.md. The DLLs are found with objdump -p,
-# following the DLLs they need in turn, in the mingw-w64 sysroot; a DLL that
-# is neither there nor a Windows system DLL stops the script. Cross-builds
+# not a Windows system DLL (zlib1.dll), and README.md. The DLLs are found
+# with objdump -p, following the DLLs they need in turn, in the mingw-w64
+# sysroot; a DLL that is neither there nor a Windows system DLL stops the
+# script. Cross-builds
 # first (scripts/build-windows.sh, reused when built).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -51,7 +52,7 @@ while [ ${#queue[@]} -gt 0 ]; do
     is_system_dll "$dll" && continue
     found="$(find_dll "$dll")"
     if [ -z "$found" ]; then
-      echo "FAILED: $(basename "$file") needs $dll, which is neither in the mingw-w64 sysroot nor part of Windows" >&2
+      echo "FAILED: $(basename "$file") needs $dll, which is neither in the mingw-w64 sysroot nor a Windows system DLL" >&2
       exit 1
     fi
     cp "$found" "$staging/"
