@@ -6,6 +6,7 @@
 #include "app/app_icon.h"
 #include "app/dialog_units.h"
 #include "app/resource.h"
+#include "splicer_version.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   const QRect iconRect = du.Rect(11, 17, 20, 20);
   icon->setGeometry(iconRect);
   icon->setPixmap(SplicerIcon().pixmap(iconRect.size()));
-  AddText(this, du, "Splicer Version 4.0 <3-8-99>", 40, 10, 119, 8);
+  AddText(this, du, "Splicer Version " SPLICER_VERSION " <3-8-99>", 40, 10, 119, 8);
   AddText(this, du, "Joins GPS B-files and RINEX files", 40, 25, 119, 8);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);

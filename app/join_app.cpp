@@ -5,6 +5,7 @@
 #include "bfile/bfile_join.h"
 #include "job/pump_messages.h"
 #include "rinex/rinex_join.h"
+#include "splicer_version.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ void ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 CJoinApp::CJoinApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Splicer"));
-  setApplicationVersion(QStringLiteral("4.0"));
+  setApplicationVersion(QStringLiteral(SPLICER_VERSION));
   setWindowIcon(SplicerIcon());
   SetPumpMessagesHook(&ProcessPendingEvents);
 }

@@ -11,6 +11,8 @@
 #include "cli/cli_run.h"
 #include "io/file_env.h"
 #include "join/observer.h"
+#include "splicer_revision.h"
+#include "splicer_version.h"
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -99,7 +101,10 @@ int main(int argc, char** argv) {
   app.add_flag("--no-crx", noCrx, "Write the observation output as plain RINEX whatever its name")->excludes(crxFlag);
   app.add_flag("-f,--force", options.force, "Replace existing output files");
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
-  app.set_version_flag("--version", "splicer-cli 4.0");
+  // "splicer-cli 4.0", and " (git 1a2b3c4d5e)" when built from a git checkout.
+  std::string version = std::string("splicer-cli ") + SPLICER_VERSION;
+  if (*SPLICER_REVISION != '\0') version += std::string(" (git ") + SPLICER_REVISION + ")";
+  app.set_version_flag("--version", version);
   app.footer(
       "Exit status:\n"
       "  0        joined\n"

@@ -2,8 +2,9 @@
 # model, which std::thread needs):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 # The programs are linked statically against libgcc, libstdc++ and
-# winpthread, so that they run (under wine, or copied to Windows) without any
-# DLL beside them.
+# winpthread, so that they run (under wine, or copied to Windows) without
+# their DLLs beside them. zlib stays a DLL (zlib1.dll): wine has one of its
+# own, and the Windows zip carries Debian's (scripts/package-windows.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -33,6 +33,7 @@ configure "$tsan" "-fsanitize=thread"
 tsan_targets=(job_join_job_test job_join_messages_test rinex_rinex_join_test bfile_bfile_join_test
   faults_rinex_faults_test faults_bfile_faults_test)
 cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}" >/dev/null
-# Tests of targets not built here are listed as <target>_NOT_BUILT: leave them out.
+# Tests of targets not built here are listed as <target>_NOT_BUILT: leave them
+# out, and the tests of the installed files (Install...), which need them all.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-  ctest --test-dir "$tsan" --output-on-failure -j"$jobs" -E '_NOT_BUILT$'
+  ctest --test-dir "$tsan" --output-on-failure -j"$jobs" -E '_NOT_BUILT$|^Install'

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev              # the dialog application (Qt 6 Widgets, Qt Test)
   rtklib                    # convbin, for the RINEX interop tests
   zlib1g-dev libbz2-dev     # gzip and bzip2 streams
+  groff-base desktop-file-utils  # the tests of the manual pages and the menu entry
   "$@"
 )
 

@@ -4,12 +4,16 @@
 # runs every test program under wine, then joins the sample sets with
 # splicer-cli.exe in folders named in Greek, Japanese and German and compares
 # the outputs with the Linux build's (build/, or $SPLICER_BUILD_DIR) byte for
-# byte. Fails when anything fails or differs.
+# byte; last makes the Windows zip and joins the samples with it, unpacked
+# into an empty folder (scripts/package-windows-check.sh). Fails when
+# anything fails or differs.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SPLICER_BUILD_DIR:-$top/build}"
 winbuild="${SPLICER_WINDOWS_BUILD_DIR:-$top/build-windows}"
 started=$SECONDS
+# shellcheck source=windows-env.sh
+source "$top/scripts/windows-env.sh"
 
 "$top/scripts/setup-windows.sh"
 "$top/scripts/build-windows.sh"
@@ -18,21 +22,9 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target splicer-cli splicer-gen >/dev/null
 echo "Windows build: $((SECONDS - started)) s"
 
-# A wine of our own: its prefix in the build folder, its server kept up for
-# the whole stage so that each program starts quickly, and no debugger that
-# would wait for a user when a program crashes.
-export WINEPREFIX="$winbuild/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 600 wine wineboot --init >/dev/null 2>&1
-  timeout 300 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
-  timeout 300 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
-fi
-wineserver -p 2>/dev/null || true  # fails when this prefix's server is up already
+# A wine of our own (scripts/windows-env.sh), stopped when the stage ends.
+wine_up "$winbuild"
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# The first program of a session starts wine's own background processes,
-# which inherit its standard output and error: started here, they hold
-# /dev/null, not the pipe that ctest waits on until it closes.
-timeout 300 wine wineboot >/dev/null 2>&1
 
 # One wine process per test program (each program is one ctest test here).
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600
@@ -85,4 +77,7 @@ for folder in "plain" "Αθήνα" "東京" "Zürich"; do
 done
 [ $failed -eq 0 ] || exit 1
 echo "Windows sample joins in plain, Greek, Japanese and German folders match the Linux build's"
+
+# The zip of splicer-cli.exe, unpacked into an empty folder and used there.
+"$top/scripts/package-windows-check.sh"
 echo "Windows stage: $((SECONDS - started)) s"

@@ -1,0 +1,60 @@
+# Installs the build folder BUILD_DIR under PREFIX (`cmake --install
+# --prefix`) and checks that exactly the files EXPECTED (paths relative to
+# PREFIX) are there, that the installed splicer-cli runs and says its
+# version, that the manual pages are gzip files, and that the desktop entry
+# names an installed program and icon. Removes PREFIX again.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECTED="bin/splicer-cli;..." -P install_check.cmake
+cmake_policy(VERSION 3.16)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cmake --install --prefix '${PREFIX}' failed:\n${log}")
+endif()
+
+set(failures "")
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  set(extra ${installed})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${installed})
+  list(APPEND failures "installed files differ: not installed '${missing}', installed besides '${extra}'")
+endif()
+
+if(EXISTS "${PREFIX}/bin/splicer-cli")
+  execute_process(COMMAND "${PREFIX}/bin/splicer-cli" --version OUTPUT_VARIABLE said RESULT_VARIABLE failed)
+  if(failed OR NOT said MATCHES "^splicer-cli [0-9]")
+    list(APPEND failures "the installed splicer-cli --version: status ${failed}, '${said}'")
+  endif()
+endif()
+
+foreach(file IN LISTS installed)
+  if(file MATCHES "\\.gz$")
+    file(READ "${PREFIX}/${file}" magic LIMIT 2 HEX)
+    if(NOT magic STREQUAL "1f8b")
+      list(APPEND failures "${file} is not gzipped")
+    endif()
+  endif()
+  if(file MATCHES "\\.desktop$")
+    file(STRINGS "${PREFIX}/${file}" exec REGEX "^Exec=")
+    file(STRINGS "${PREFIX}/${file}" icon REGEX "^Icon=")
+    string(REGEX REPLACE "^Exec=([^ ]*).*" "\\1" exec "${exec}")
+    string(REGEX REPLACE "^Icon=" "" icon "${icon}")
+    file(GLOB icons "${PREFIX}/share/icons/hicolor/*/apps/${icon}.*")
+    if(NOT EXISTS "${PREFIX}/bin/${exec}" OR NOT icons)
+      list(APPEND failures "${file} starts '${exec}' with the icon '${icon}': not both installed")
+    endif()
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${PREFIX}")
+if(failures)
+  string(REPLACE ";" "\n" failures "${failures}")
+  message(FATAL_ERROR "${failures}")
+endif()
+list(LENGTH installed count)
+message(STATUS "${count} files installed under '${PREFIX}' as expected")
