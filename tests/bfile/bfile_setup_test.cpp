@@ -19,7 +19,8 @@ struct Side : BFileFacts {
 // p: 2005-04-02 00:00:00 to 00:59:30; q: from 01:00:00 (gap 30 s), alike.
 Side Facts(const char* name, GPSTime start, GPSTime end) {
   Side side;
-  static_cast<Side&>(side) = {name, GPSString("RCV-K"), GPSObsType(3), GPSString("2.10"), GPSString("1.23")};
+  const BFileFacts facts{name, GPSString("RCV-K"), GPSObsType(3), GPSString("2.10"), GPSString("1.23")};
+  static_cast<BFileFacts&>(side) = facts;
   side.start = start;
   side.end = end;
   return side;
