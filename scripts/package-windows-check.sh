@@ -58,12 +58,12 @@ cp -r "$work/linux" "$here/samples"
 (cd "$work/linux/rinex" && "$build/cli/splicer-cli" -q -o site092.05o site092a40.05o site092a.05o site092a20.05o)
 (cd "$work/linux/bfile" && "$build/cli/splicer-cli" -q -o BSITE.NEW BSITEC.001 BSITEA.001 BSITEB.001)
 cd "$here"
-said="$(timeout 300 wine ./splicer-cli.exe --version | tr -d '\r')" || fail "splicer-cli.exe --version did not run"
+said="$(wine_run ./splicer-cli.exe --version | tr -d '\r')" || fail "splicer-cli.exe --version did not run"
 [ "$said" = "$("$build/cli/splicer-cli" --version)" ] || fail "splicer-cli.exe --version says '$said'"
-timeout 300 wine ./splicer-cli.exe -q -o 'samples\rinex\site092.05o' \
+wine_run ./splicer-cli.exe -q -o 'samples\rinex\site092.05o' \
   'samples\rinex\site092a40.05o' 'samples\rinex\site092a.05o' 'samples\rinex\site092a20.05o' ||
   fail "splicer-cli.exe: the RINEX sample join failed"
-timeout 300 wine ./splicer-cli.exe -q -o 'samples\bfile\BSITE.NEW' \
+wine_run ./splicer-cli.exe -q -o 'samples\bfile\BSITE.NEW' \
   'samples\bfile\BSITEC.001' 'samples\bfile\BSITEA.001' 'samples\bfile\BSITEB.001' ||
   fail "splicer-cli.exe: the B-file sample join failed"
 for file in rinex/site092.05o rinex/site092.05n bfile/BSITE.NEW bfile/ESITE.NEW; do

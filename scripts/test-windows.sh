@@ -26,8 +26,9 @@ echo "Windows build: $((SECONDS - started)) s"
 wine_up "$winbuild"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-# One wine process per test program (each program is one ctest test here).
-ctest --test-dir "$winbuild" --output-on-failure --timeout 600
+# One wine process per test program (each program is one ctest test here),
+# as many at once as there are cores.
+ctest --test-dir "$winbuild" --output-on-failure --timeout 600 -j"$(nproc)"
 echo "Windows tests: $((SECONDS - started)) s"
 
 # "Z:\..." for a Linux path: wine's drive Z: is the root folder.

@@ -37,3 +37,26 @@ wine_up() {
   # /dev/null, not a pipe that a caller waits on until it closes.
   timeout 300 wine wineboot >/dev/null 2>&1
 }
+
+# wine_run PROGRAM ARGS...: timeout 300 wine PROGRAM ARGS..., its error
+# output passed on. When wine itself fails while starting the program
+# ("wine: Unimplemented function ... starting debugger", a call into one of
+# wine's own DLLs that was not ready; seen once on a fresh wine in CI, never
+# from the program's code), says so, restarts wine's server and runs the
+# program once more. Any other failure is the program's own and is returned.
+wine_run() {
+  local said status
+  said="$(mktemp)"
+  timeout 300 wine "$@" 2>"$said" && status=0 || status=$?
+  cat "$said" >&2
+  if [ $status -ne 0 ] && grep -q '^wine: Unimplemented function' "$said"; then
+    echo "note: wine failed to start $1 (above); restarting wine's server and running it once more" >&2
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wineserver -p 2>/dev/null || true
+    timeout 300 wine wineboot >/dev/null 2>&1 || true
+    timeout 300 wine "$@" && status=0 || status=$?
+  fi
+  rm -f "$said"
+  return $status
+}
