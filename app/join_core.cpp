@@ -6,10 +6,8 @@
 
 #include "job/join_formats.h"
 #include "bfile/bfile_reader.h"
-#include "bfile/efile.h"
 #include "io/file_env.h"
 #include "gps/gps_time.h"
-#include "rinex/nav_file.h"
 #include "rinex/rinex_obs_file.h"
 
 namespace {

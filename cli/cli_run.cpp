@@ -99,10 +99,9 @@ int RunJoin(const CliOptions& options) {
       return EXIT_USAGE;
     }
   }
+  InputSet added;
   for (const auto& input : options.inputs) {
-    bool seen = false;
-    for (const auto& f : files) seen = seen || IsSameInput(f, input);
-    if (seen) {
+    if (!added.Add(input)) {
       std::fprintf(stderr, "%s %s\n", kMsgAlreadyInList, input.c_str());
       continue;
     }

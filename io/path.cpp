@@ -105,4 +105,16 @@ bool IsSameInput(const std::string& a, const std::string& b) {
   return !identity.empty() && identity == FileIdentity(b);
 }
 
+bool InputSet::Add(const std::string& path) {
+  // The path written out with ASCII letters in lower case, as IsSamePath
+  // compares them.
+  std::string key = PathKey(path);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string identity = FileIdentity(path);
+  if (paths_.count(key) > 0 || (!identity.empty() && identities_.count(identity) > 0)) return false;
+  paths_.insert(key);
+  if (!identity.empty()) identities_.insert(identity);
+  return true;
+}
+
 std::string FileNameOf(const std::string& path) { return path.substr(FileNameOffset(path)); }

@@ -7,6 +7,7 @@
 #define SPLICER_IO_PATH_H
 
 #include <string>
+#include <unordered_set>
 
 // Offset of the first character of the file name in path (after the last "\"
 // or "/", or 0).
@@ -41,6 +42,20 @@ bool IsSamePath(const std::string& a, const std::string& b);
 // and inode on POSIX, volume and file index on Windows): a symbolic link, a
 // hard link, a bind mount of a listed file.
 bool IsSameInput(const std::string& a, const std::string& b);
+
+// The inputs of a join as they are added, each looked at once (its path
+// written out and, where it exists, its identity on the disk): Add is false
+// for a path that is the same input (IsSameInput) as one added before. For
+// long lists, where comparing each pair would ask the system about every
+// file once per other file.
+class InputSet {
+ public:
+  bool Add(const std::string& path);
+
+ private:
+  std::unordered_set<std::string> paths_;
+  std::unordered_set<std::string> identities_;
+};
 
 // What keeps path from being opened as a data file, for messages: "is a
 // folder", or "is not a regular file" (a device, a FIFO, a socket: reading

@@ -100,6 +100,17 @@ TEST(GPSPathSame, OneInputHoweverItIsReached) {
   ASSERT_FALSE(ec) << ec.message();
   EXPECT_TRUE(IsSameInput(dir.File("link.05o"), dir.File("a.05o")));
 #endif
+  // A list built one input at a time says the same.
+  InputSet set;
+  EXPECT_TRUE(set.Add(dir.File("a.05o")));
+  EXPECT_FALSE(set.Add(dir.File("hard.05o")));
+  EXPECT_FALSE(set.Add(dir.Path() + "/x/../A.05O"));
+  EXPECT_TRUE(set.Add(dir.File("b.05o")));
+  EXPECT_TRUE(set.Add(dir.File("missing.05o")));
+  EXPECT_FALSE(set.Add(dir.Path() + "/./MISSING.05o"));  // not on the disk: its path alone
+#ifndef _WIN32
+  EXPECT_FALSE(set.Add(dir.File("link.05o")));
+#endif
 }
 
 TEST(GPSPathSame, OnePathWrittenTwoWaysIsFoundFromTheTextAlone) {
