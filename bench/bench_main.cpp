@@ -136,6 +136,34 @@ bool EnsureCompactSet(const Set& plain, Set& set) {
   return LoadInputs(set);
 }
 
+// A RINEX observation file in gzip whose header never ends: megabytes of
+// COMMENT lines and no END OF HEADER, made once. A join must pass it over
+// without holding its header.
+bool EnsureHeaderBomb(const std::string& path, int64_t megabytes) {
+  if (fs::exists(path + ".complete")) return true;
+  std::fprintf(stderr, "generating %s ...\n", path.c_str());
+  codec::StreamForm form;
+  form.compression = codec::Compression::kGzip;
+  auto sink = codec::OpenSink(path, form);
+  // Header lines: the text in columns 1-60, the label from column 61.
+  auto line = [](const std::string& text, const std::string& label) {
+    return (text + std::string(60 - text.size(), ' ') + label) + "\n";
+  };
+  const std::string version = line("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  std::string block;
+  while (block.size() < (size_t{1} << 20)) block += line("A header that goes on and on", "COMMENT");
+  bool ok = sink->Write(version.data(), version.size());
+  for (int64_t written = 0; ok && written < megabytes * 1000000; written += static_cast<int64_t>(block.size())) {
+    ok = sink->Write(block.data(), block.size());
+  }
+  if (!sink->Finish()) {
+    std::fprintf(stderr, "splicer-bench: %s: %s\n", path.c_str(), sink->Error().c_str());
+    return false;
+  }
+  std::ofstream(path + ".complete") << "ok\n";
+  return true;
+}
+
 std::vector<std::string> SplicerArgs(const std::string& cli, const Set& set) {
   std::vector<std::string> args = {cli, "-q", "-f", "-o", set.output};
   args.insert(args.end(), set.inputs.begin(), set.inputs.end());
@@ -487,6 +515,28 @@ int main(int argc, char** argv) {
     row.met = row.rssMiB <= 16.0;
     rows.push_back(row);
   }
+  // A header bomb among the 10 MB RINEX set's inputs: passed over, the
+  // others joined, within the memory budget of compressed inputs (the
+  // header is read up to its limit, never whole).
+  {
+    Set set;
+    set.folder = cache + "/rinex-10mb";
+    set.output = outputs + "/joined.05o";
+    const std::string bomb = cache + "/header-bomb/bomb0010.05o.gz";
+    fs::create_directories(cache + "/header-bomb");
+    if (!LoadInputs(set) || !EnsureHeaderBomb(bomb, 500)) return 1;
+    set.inputs.insert(set.inputs.begin() + static_cast<std::ptrdiff_t>(set.inputs.size() / 2), bomb);
+    RemoveOutputs(set.output);
+    const RunResult res = RunProgram(SplicerArgs(cli, set));
+    Row row;
+    row.what = "RINEX 10 MB with a 500 MB header bomb (.gz, no END OF HEADER) among the inputs";
+    row.sizeMB = (set.bytes + static_cast<int64_t>(fs::file_size(bomb))) / 1e6;
+    row.splicerSeconds = res.seconds;
+    row.rssMiB = res.maxRssKiB / 1024.0;
+    row.met = res.ok && row.rssMiB <= 64.0;
+    if (!res.ok) std::fprintf(stderr, "splicer-bench: the join with the header bomb failed (%d)\n", res.exitStatus);
+    rows.push_back(row);
+  }
   // The RINEX 3 sets as .crx.gz, joined into .crx.gz and into plain RINEX
   // (10 MB and 1 GB of RINEX text): both the decoding and the encoding
   // stacks with their threads.
@@ -572,7 +622,7 @@ int main(int argc, char** argv) {
   out << "# Benchmark results\n\n"
       << "Written by `bench/run` (" << runs << " alternating runs of each program per set, page cache warm;"
       << " the reference program is cat of the inputs unless the row names another;"
-      << " max RSS of the splicer-cli process; RSS target 16 MiB, 32 MiB for compressed inputs;"
+      << " max RSS of the splicer-cli process; RSS target 16 MiB, 32 MiB for compressed inputs, 64 MiB with the header bomb;"
       << " size: the inputs as stored).\n\n"
       << "- Machine: " << MachineLine() << "\n- Date: " << date << "\n\n"
       << table.str() << "\n" << verdict << "\n";
