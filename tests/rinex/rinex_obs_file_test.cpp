@@ -96,7 +96,7 @@ Read ReadText(const std::string& text) {
   r.first = file.GetFirstObs();
   r.last = file.GetLastObs();
   r.interval = file.GetInterval();
-  r.notices = file.GetNotices();
+  for (const Notice& notice : file.GetNotices()) r.notices.push_back(notice.text);
   return r;
 }
 
