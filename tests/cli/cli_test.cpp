@@ -423,6 +423,28 @@ TEST(CliStrictTest, RefusesWhatWouldLeaveSomethingOutAndJoinsTheRest) {
   }
 }
 
+TEST(CliStrictTest, APartialBFileEpochOrEFileRecordRefusesAStrictJoin) {
+  for (const bool epoch : {true, false}) {
+    TempDir dir;
+    auto b = WriteBPieces(dir);  // b[1] is the earlier file
+    if (epoch) {
+      std::filesystem::resize_file(FsPath(b[0]), std::filesystem::file_size(FsPath(b[0])) - 3);
+    } else {
+      WriteFile(dir.File("ESITEA.001"), ReadFile(dir.File("ESITEA.001")) + "xx");
+    }
+    const std::string says = epoch ? "partial last epoch" : "ESITEA.001: partial last record dropped (2 bytes)";
+    CliResult r = RunCli(dir, {"--strict", "-o", dir.File("BJOIN.NEW"), b[0], b[1]});
+    EXPECT_EQ(r.status, 10) << says << ": " << r.err;
+    EXPECT_NE(r.err.find("Nothing was joined: something would be left out (--strict)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(dir.File("BJOIN.NEW"))) << says;
+    EXPECT_FALSE(FileExists(dir.File("EJOIN.NEW"))) << says;
+    r = RunCli(dir, {"-o", dir.File("BJOIN.NEW"), b[0], b[1]});
+    EXPECT_EQ(r.status, 0) << says << ": " << r.err;
+    EXPECT_TRUE(FileExists(dir.File("BJOIN.NEW"))) << says;
+  }
+}
+
 TEST(CliStrictTest, ANoticeThatLeavesNothingOutDoesNotRefuse) {
   // No navigation file beside any input: said, but nothing is missing.
   TempDir dir;
