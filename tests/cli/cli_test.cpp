@@ -384,6 +384,12 @@ TEST(CliStrictTest, RefusesWhatWouldLeaveSomethingOutAndJoinsTheRest) {
       {"header only",
        [](const TempDir& dir) { WriteFile(dir.File("b.05o"), HeaderOnly(ReadFile(dir.File("b.05o")))); },
        "b.05o: holds no observation epoch"},
+      {"missing input",
+       [](const TempDir& dir) {
+         std::filesystem::remove(FsPath(dir.File("b.05o")));
+         std::filesystem::remove(FsPath(dir.File("b.05n")));
+       },
+       "b.05o passed over: not found"},
       {"missing navigation file", [](const TempDir& dir) { std::filesystem::remove(FsPath(dir.File("b.05n"))); },
        "b.05n not found: the navigation records of b.05o are missing from the joined navigation file"},
   };
