@@ -42,7 +42,7 @@ Status BFileJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     Input input{std::make_unique<GPSBFil5>(path), FileNameOf(path), std::string()};
     if (!input.file->OpenAndFindTimes()) input.problem = input.file->GetProblem();
     if (input.file->IsOpen()) static_cast<void>(input.file->Close());  // read only: nothing to lose
-    spans->push_back(InputSpan{path, input.file->StartTime(), input.file->EndTime()});
+    spans->push_back(InputSpan{path, input.file->StartTime(), input.file->EndTime(), "B-file"});
     m_inputs.push_back(std::move(input));
   }
   return Status::Ok();
@@ -115,8 +115,8 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
     case EPOCH_STOP_END:
       break;
     case EPOCH_STOP_PARTIAL:
-      notices->push_back(input.name + ": partial last epoch" + at + " dropped (" +
-                         std::to_string(f.GetOpenSize() - f.GetEpochOffset()) + " bytes)");
+      notices->push_back(LeftOut(input.name + ": partial last epoch" + at + " dropped (" +
+                                 std::to_string(f.GetOpenSize() - f.GetEpochOffset()) + " bytes)"));
       break;
     case EPOCH_STOP_IMPOSSIBLE:
       return Status::IoError(input.name + ": the epoch" + at + " cannot be read (satellite count outside 0 to 12)");
@@ -132,7 +132,7 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
   const int64_t eSize = eFile.GetSize();
   if (!CopyRecords(eFile, outE)) return WriteFailed(outputs, kEOutput, outE);
   if (eSize % ERECORD_SIZE != 0)
-    notices->push_back(FileNameOf(ePath) + ": partial last record dropped (" + std::to_string(eSize % ERECORD_SIZE) +
-                       " bytes)");
+    notices->push_back(LeftOut(FileNameOf(ePath) + ": partial last record dropped (" +
+                               std::to_string(eSize % ERECORD_SIZE) + " bytes)"));
   return Status::Ok();
 }

@@ -7,6 +7,7 @@
 
 #include "cli/cli_signals.h"
 #include "cli/cli_terminal.h"
+#include "cli/json_summary.h"
 #include "io/file_env.h"
 #include "io/path.h"
 #include "job/join_job.h"
@@ -24,16 +25,16 @@ namespace {
 const char* KindName(FileKind kind) { return kind == FileKind::kRinex ? "a RINEX observation file" : "a B-file"; }
 
 // Decides the file type of the whole join from the inputs' content. Returns
-// EXIT_JOINED, or after printing the reason JOIN_IO_ERROR when an input
+// EXIT_JOINED, or with the reason in *message JOIN_IO_ERROR when an input
 // exists but cannot be read, EXIT_USAGE when the inputs are of no known kind
 // or of mixed kinds.
-int ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
+int ResolveKind(const std::vector<std::string>& inputs, FileKind& kind, std::string* message) {
   std::string firstFile;
   kind = FileKind::kAuto;
   for (const auto& input : inputs) {
     const std::string problem = ReadProblem(input);
     if (!problem.empty()) {
-      std::fprintf(stderr, "splicer-cli: %s cannot be read: %s\n", input.c_str(), problem.c_str());
+      *message = "splicer-cli: " + input + " cannot be read: " + problem;
       return JOIN_IO_ERROR;
     }
     // A missing input tells no kind: the join passes it over and says so.
@@ -41,21 +42,20 @@ int ResolveKind(const std::vector<std::string>& inputs, FileKind& kind) {
     if (!fs::exists(FsPath(input), missing)) continue;
     FileKind k = DetectKind(input);
     if (k == FileKind::kAuto) {
-      std::fprintf(stderr, "splicer-cli: %s is neither a RINEX observation file nor a B-file (use --type)\n",
-                   input.c_str());
+      *message = "splicer-cli: " + input + " is neither a RINEX observation file nor a B-file (use --type)";
       return EXIT_USAGE;
     }
     if (kind == FileKind::kAuto) {
       kind = k;
       firstFile = input;
     } else if (k != kind) {
-      std::fprintf(stderr, "splicer-cli: mixed file types: %s is %s, %s is %s\n", firstFile.c_str(),
-                   KindName(kind), input.c_str(), KindName(k));
+      *message = "splicer-cli: mixed file types: " + firstFile + " is " + KindName(kind) + ", " + input + " is " +
+                 KindName(k);
       return EXIT_USAGE;
     }
   }
   if (kind == FileKind::kAuto) {
-    std::fprintf(stderr, "splicer-cli: none of the input files was found\n");
+    *message = "splicer-cli: none of the input files was found";
     return EXIT_USAGE;
   }
   return EXIT_JOINED;
@@ -86,6 +86,21 @@ void WaitForJob(JoinJob& job, int64_t totalBytes, bool showProgress) {
   bar.Finish();
 }
 
+// Ends a run that stopped before its join: message (one line) on standard
+// error and, for --json, the document with status "usage" (EXIT_USAGE) or
+// the status's name on standard output. Returns status.
+int EndBeforeJoin(const CliOptions& options, int status, const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (options.json) {
+    JsonSummary summary;
+    summary.status = status == EXIT_USAGE ? "usage" : JsonStatusName(status);
+    summary.exit = status;
+    summary.message = message;
+    std::fputs(JsonDocument(summary).c_str(), stdout);
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunJoin(const CliOptions& options) {
@@ -94,10 +109,8 @@ int RunJoin(const CliOptions& options) {
   std::vector<std::string> files;
   for (const auto& input : options.inputs) {
     std::error_code ec;
-    if (fs::is_directory(FsPath(input), ec)) {
-      std::fprintf(stderr, "splicer-cli: %s is a folder: give the files in it\n", input.c_str());
-      return EXIT_USAGE;
-    }
+    if (fs::is_directory(FsPath(input), ec))
+      return EndBeforeJoin(options, EXIT_USAGE, "splicer-cli: " + input + " is a folder: give the files in it");
   }
   InputSet added;
   for (const auto& input : options.inputs) {
@@ -107,15 +120,13 @@ int RunJoin(const CliOptions& options) {
     }
     files.push_back(input);
   }
-  if (files.size() < 2) {
-    std::fprintf(stderr, "%s\n", kMsgFewerThanTwo);
-    return EXIT_USAGE;
-  }
+  if (files.size() < 2) return EndBeforeJoin(options, EXIT_USAGE, kMsgFewerThanTwo);
 
   FileKind kind = options.kind;
   if (kind == FileKind::kAuto) {
-    const int status = ResolveKind(files, kind);
-    if (status != EXIT_JOINED) return status;
+    std::string message;
+    const int status = ResolveKind(files, kind, &message);
+    if (status != EXIT_JOINED) return EndBeforeJoin(options, status, message);
   }
   const bool rinex = kind == FileKind::kRinex;
 
@@ -125,20 +136,18 @@ int RunJoin(const CliOptions& options) {
   job.m_nMaxGap = static_cast<int>(options.maxGap);
   job.m_nCompression = options.compression;
   job.m_nCompact = options.compact;
+  job.m_bStrict = options.strict;
   job.m_pFiles = &files;
   job.SetObserver(options.observer);
 
   std::error_code folder;
-  if (fs::is_directory(FsPath(job.m_strOutput), folder)) {
-    std::fprintf(stderr, "splicer-cli: The output %s is a folder\n", job.m_strOutput.c_str());
-    return EXIT_USAGE;
-  }
+  if (fs::is_directory(FsPath(job.m_strOutput), folder))
+    return EndBeforeJoin(options, EXIT_USAGE, "splicer-cli: The output " + job.m_strOutput + " is a folder");
   if (!options.force) {
     const std::vector<std::string> existing = ExistingOutputs(PlanJoin(job.Request(kind)));
-    if (!existing.empty()) {
-      std::fprintf(stderr, "splicer-cli: %s exists; use --force to replace it\n", existing.front().c_str());
-      return EXIT_USAGE;
-    }
+    if (!existing.empty())
+      return EndBeforeJoin(options, EXIT_USAGE,
+                           "splicer-cli: " + existing.front() + " exists; use --force to replace it");
   }
 
   // From here on SIGINT, SIGTERM and SIGHUP stop the join instead of the
@@ -150,25 +159,43 @@ int RunJoin(const CliOptions& options) {
   WaitForJob(job, TotalSize(files), !options.quiet && IsTerminal(stderr));
 
   const int status = job.GetStatus();
+  JsonSummary json;
+  for (const InputSpan& input : job.GetInputs())
+    json.inputs.push_back(JsonInput{input.path, input.first, input.last, input.form});
+  for (const SkippedInput& skipped : job.GetSkipped())
+    json.skipped.push_back(JsonSkipped{skipped.path, skipped.reason});
+  json.notices = job.GetNotices();
   if (status != JOIN_DONE && signals.Caught() != 0) {
     // What went wrong while stopping does not matter: nothing was written.
     std::fprintf(stderr, "Join cancelled\n");
-    return CancelledExitStatus(signals.Caught());
+    json.status = "cancelled";
+    json.exit = CancelledExitStatus(signals.Caught());
+    json.message = "Join cancelled";
+    if (options.json) std::fputs(JsonDocument(json).c_str(), stdout);
+    return json.exit;
   }
   for (const auto& notice : job.GetNotices()) std::fprintf(stderr, "splicer-cli: %s\n", notice.c_str());
+  json.status = JsonStatusName(status);
   if (status == JOIN_DONE) {
-    if (!options.quiet) {
-      const JoinJob::Summary& s = job.GetSummary();
-      std::string outputs;
-      for (const auto& o : s.outputs) outputs += (outputs.empty() ? "" : ", ") + o;
-      std::printf("Joined %d files, first observation %s, last observation %s: %s\n", s.nFiles,
-                  s.strFirstObs.c_str(), s.strLastObs.c_str(), outputs.c_str());
-    }
+    const JoinJob::Summary& s = job.GetSummary();
+    std::string outputs;
+    for (const auto& o : s.outputs) outputs += (outputs.empty() ? "" : ", ") + o;
+    json.message = "Joined " + std::to_string(s.nFiles) + " files, first observation " + s.strFirstObs +
+                   ", last observation " + s.strLastObs + ": " + outputs;
+    json.outputs = s.outputs;
+    if (options.json)
+      std::fputs(JsonDocument(json).c_str(), stdout);
+    else if (!options.quiet)
+      std::printf("%s\n", json.message.c_str());
     return EXIT_JOINED;
   }
   std::string message = JoinStatusMessage(status, static_cast<unsigned>(options.maxGap));
   if (message.empty()) message = "The join ended with status " + std::to_string(status);
   std::fprintf(stderr, "%s\n", message.c_str());
   if (!job.GetDetail().empty()) std::fprintf(stderr, "%s\n", job.GetDetail().c_str());
+  json.exit = status;
+  json.message = message;
+  json.detail = job.GetDetail();
+  if (options.json) std::fputs(JsonDocument(json).c_str(), stdout);
   return status;
 }

@@ -20,6 +20,11 @@ struct CliOptions {
   long long maxGap = 120;           // seconds
   bool force = false;
   bool quiet = false;
+  // Refuse the join (exit JOIN_LEFT_OUT) when anything would be left out.
+  bool strict = false;
+  // The summary as a JSON document on standard output (json_summary.h),
+  // whatever the outcome, instead of the prose line.
+  bool json = false;
   // RINEX outputs: -1 as the output's name says; compression 0 none, 1
   // gzip, 2 Unix compress, 3 bzip2; compact 0 plain RINEX, 1 compact RINEX.
   int compression = -1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/cli_run.h"
+#include "cli/json_summary.h"
 #include "io/file_env.h"
 #include "join/observer.h"
 #include "splicer_revision.h"
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
   app.add_flag("--no-crx", noCrx, "Write the observation output as plain RINEX whatever its name")->excludes(crxFlag);
   app.add_flag("-f,--force", options.force, "Replace existing output files");
   app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
+  app.add_flag("--json", options.json,
+               "Print the summary as a JSON document on standard output, also when the join is refused");
+  app.add_flag("--strict", options.strict,
+               "Refuse the join, writing nothing, when any input, epoch, record or navigation file would be "
+               "left out");
   // "splicer-cli 4.0", and " (git 1a2b3c4d5e)" when built from a git checkout.
   std::string version = std::string("splicer-cli ") + SPLICER_VERSION;
   if (*SPLICER_REVISION != '\0') version += std::string(" (git ") + SPLICER_REVISION + ")";
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
       "  6        refused: different navigation versions\n"
       "  7        refused: different channel or receiver versions\n"
       "  9        an input or output error\n"
+      "  10       refused (--strict): something would be left out\n"
       "  64       wrong usage\n"
       "  128+n    stopped by signal n");
 
@@ -122,7 +129,18 @@ int main(int argc, char** argv) {
     app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
-    return code == 0 ? 0 : EXIT_USAGE;
+    if (code == 0) return 0;
+    // A script that asked for JSON gets it also for a command line it got wrong.
+    for (int i = 1; i < arguments.argc(); ++i) {
+      if (std::string(arguments.argv()[i]) != "--json") continue;
+      JsonSummary summary;
+      summary.status = "usage";
+      summary.exit = EXIT_USAGE;
+      summary.message = e.what();
+      std::fputs(JsonDocument(summary).c_str(), stdout);
+      break;
+    }
+    return EXIT_USAGE;
   }
   static const std::map<std::string, FileKind> kinds = {
       {"auto", FileKind::kAuto}, {"rinex", FileKind::kRinex}, {"b", FileKind::kBFile}};

@@ -18,7 +18,8 @@ unsigned RunJoinJob(JoinJob& job, FileKind kind) {
     const JoinOutcome outcome = RunJoin(job.Request(kind), *format, job, job.GetObserver());
     status = outcome.status.code();
     job.SetDetail(outcome.status.detail());
-    for (const std::string& notice : outcome.notices) job.AddNotice(notice);
+    for (const Notice& notice : outcome.notices) job.AddNotice(notice.text);
+    job.SetInputs(outcome.inputs, outcome.skipped);
     if (outcome.status.ok()) {
       JoinJob::Summary summary;
       summary.nFiles = outcome.summary.files;
@@ -48,6 +49,7 @@ JoinRequest JoinJob::Request(FileKind kind) const {
                                                                    : OutputCompression::kByName;
   request.compact = m_nCompact < 0 ? OutputCompact::kByName
                                    : (m_nCompact != 0 ? OutputCompact::kCompact : OutputCompact::kPlain);
+  request.strict = m_bStrict;
   return request;
 }
 
@@ -65,6 +67,8 @@ int JoinJob::Start(bool wait) {
   m_strDetail.clear();
   m_notices.clear();
   m_summary = Summary();
+  m_inputs.clear();
+  m_skipped.clear();
 
   JoinWorkerProc proc = m_bRinex ? m_pfnRinex : m_pfnBFiles;
   if (proc == nullptr) {

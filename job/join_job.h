@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "join/observer.h"
+#include "join/neighbours.h"
+#include "join/notice.h"
 #include "join/request.h"
 #include "join/status.h"
 #include "job/thread_job.h"
@@ -61,6 +63,14 @@ class JoinJob : public ThreadJob {
   };
   void SetSummary(const Summary& summary) { m_summary = summary; }
   const Summary& GetSummary() const { return m_summary; }
+  // Whatever the final status, once the inputs were read: the inputs taken
+  // into the join (in join order once ordered) and those passed over.
+  void SetInputs(const std::vector<InputSpan>& inputs, const std::vector<SkippedInput>& skipped) {
+    m_inputs = inputs;
+    m_skipped = skipped;
+  }
+  const std::vector<InputSpan>& GetInputs() const { return m_inputs; }
+  const std::vector<SkippedInput>& GetSkipped() const { return m_skipped; }
 
   // The typed request the fields below make, for a join of kind.
   JoinRequest Request(FileKind kind) const;
@@ -79,6 +89,8 @@ class JoinJob : public ThreadJob {
   // bzip2; m_nCompact: -1 by the name, 0 plain RINEX, 1 compact RINEX.
   int m_nCompression = -1;
   int m_nCompact = -1;
+  // Refuse the join (JOIN_LEFT_OUT) rather than leave anything out.
+  bool m_bStrict = false;
 
  private:
   JoinObserver* m_pObserver = nullptr;
@@ -88,6 +100,8 @@ class JoinJob : public ThreadJob {
   std::string m_strDetail;
   std::vector<std::string> m_notices;
   Summary m_summary;
+  std::vector<InputSpan> m_inputs;
+  std::vector<SkippedInput> m_skipped;
 };
 
 #endif  // SPLICER_JOB_JOIN_JOB_H

@@ -25,6 +25,8 @@ std::string JoinStatusMessage(int status, unsigned maxGap) {
       return "Different chan versions in files, cannot join";
     case JOIN_IO_ERROR:
       return "An IO Error Occured. If Trimble-Rinex check for bad file Headers";
+    case JOIN_LEFT_OUT:
+      return "Nothing was joined: something would be left out (--strict)";
     default:
       return "";
   }

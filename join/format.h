@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "join/neighbours.h"
+#include "join/notice.h"
 #include "join/plan.h"
 #include "join/request.h"
 #include "join/status.h"
 
 class JoinOutputs;
 class JoinProgress;
-
-// Things the user should know although the join went on, in the order found.
-using Notices = std::vector<std::string>;
 
 class JoinFormat {
  public:

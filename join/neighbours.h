@@ -10,12 +10,14 @@
 #include "gps/gps_time.h"
 #include "join/status.h"
 
-// One input taken into a join: its path as listed and the times of its first
-// and last epoch.
+// One input taken into a join: its path as listed, the times of its first
+// and last epoch, and its form as the format read it, for summaries
+// ("RINEX 3 compact gzip", "B-file"; "" when the format does not say).
 struct InputSpan {
   std::string path;
   GPSTime first;
   GPSTime last;
+  std::string form;
 };
 
 // The indices of spans in join order: by first epoch, then (for equal first

@@ -21,6 +21,9 @@ struct JoinRequest {
   int maxGap = 120;                 // seconds; a negative gap refuses every pair
   OutputCompression compression = OutputCompression::kByName;
   OutputCompact compact = OutputCompact::kByName;
+  // Refuses the join (JOIN_LEFT_OUT) rather than write an output that leaves
+  // out anything of the inputs: see RunJoin.
+  bool strict = false;
 };
 
 #endif  // SPLICER_JOIN_REQUEST_H

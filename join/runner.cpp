@@ -71,10 +71,15 @@ Status Run::Join(JoinOutcome& outcome) {
 
   std::vector<InputSpan> spans;
   status = m_format.ReadInputs(m_request, &spans, &outcome.notices);
+  for (const Notice& notice : outcome.notices)
+    if (!notice.input.empty()) outcome.skipped.push_back(SkippedInput{notice.input, notice.reason});
+  outcome.inputs = spans;
   if (!status.ok()) return status;
   if (spans.empty()) return Status::IoError("None of the input files can be joined");
   if (m_sink.IsCancelRequested()) return CancelledStatus();
   const std::vector<size_t> order = OrderSpans(spans);
+  outcome.inputs.clear();
+  for (size_t index : order) outcome.inputs.push_back(spans[index]);
   status = CheckNeighbours(spans, order);
   if (!status.ok()) return status;
   const std::vector<PlannedFile> written = m_format.Prepare(m_request, order, &outcome.notices);
@@ -94,6 +99,12 @@ Status Run::Join(JoinOutcome& outcome) {
   // The last moment a cancel request stops the join: past it the outputs
   // are put in place as a whole.
   if (progress.IsCancelled()) return CancelledStatus();
+  // Every notice is known now (some only from writing): a strict join that
+  // would leave something out ends here, its staged outputs discarded.
+  if (m_request.strict) {
+    detail = LeftOutDetail(outcome.notices);
+    if (!detail.empty()) return Status(JOIN_LEFT_OUT, detail);
+  }
   detail = outputs.Commit([&](size_t placed) {
     Phase(JoinPhase::kCommitting, static_cast<double>(placed) / static_cast<double>(written.size()));
   });
@@ -109,6 +120,13 @@ Status Run::Join(JoinOutcome& outcome) {
 }
 
 }  // namespace
+
+std::string LeftOutDetail(const Notices& notices) {
+  std::string detail;
+  for (const Notice& notice : notices)
+    if (notice.IsLeftOut()) detail += (detail.empty() ? "" : "; ") + notice.text;
+  return detail;
+}
 
 Status CancelledStatus() { return Status::IoError(kJoinCancelledDetail); }
 

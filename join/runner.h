@@ -25,7 +25,16 @@ struct JoinOutcome {
   Status status;
   Notices notices;
   JoinSummary summary;  // set when status is ok
+  // Set once the inputs are read, whatever the status: the inputs taken into
+  // the join (in join order once they are ordered, else as read), and those
+  // passed over (from the notices that say so), in list order.
+  std::vector<InputSpan> inputs;
+  std::vector<SkippedInput> skipped;
 };
+
+// The detail of a strict join's refusal: the texts of the left-out notices,
+// "; " between them ("" for none).
+std::string LeftOutDetail(const Notices& notices);
 
 // Joins request.inputs into request.output with format, in this order:
 //  1. no input or no output: JOIN_IO_ERROR;
@@ -36,7 +45,10 @@ struct JoinOutcome {
 //     first refusal is the outcome;
 //  4. the outputs (format.Prepare) staged (JoinOutputs) and written
 //     (format.Write);
-//  5. the last cancel point; then every output put in place together.
+//  5. the last cancel point; then, for a strict request, JOIN_LEFT_OUT
+//     (LeftOutDetail) when any notice tells of something left out: the
+//     staged outputs are discarded. Only then every output is put in place
+//     together.
 // A refused, failed or cancelled join leaves no output and leaves files at
 // the output paths as they were. sink gets the fraction of input read and
 // is asked for cancel requests (after the inputs are read, after every block

@@ -7,7 +7,7 @@
 #include <utility>
 
 // Outcome codes of one join. 0 while the worker runs; the worker sets exactly
-// one final value. 8 is not used.
+// one final value. 8 is not used. JOIN_LEFT_OUT only for a strict request.
 enum JoinStatus {
   JOIN_RUNNING = 0,
   JOIN_DONE = 1,
@@ -17,7 +17,8 @@ enum JoinStatus {
   JOIN_CAPABILITIES = 5,
   JOIN_NAV_VERSION = 6,
   JOIN_CHAN_VERSION = 7,
-  JOIN_IO_ERROR = 9
+  JOIN_IO_ERROR = 9,
+  JOIN_LEFT_OUT = 10
 };
 
 // A step's outcome: Ok (JOIN_DONE, no detail) or a refusal or failure with

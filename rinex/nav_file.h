@@ -75,6 +75,7 @@ std::vector<NavJoinPlan> PlanNavJoins(const std::vector<std::string>& obsInputs,
 //   first five and the count for more, one line only when none was found at
 //   all, as when the files planned on have gone: out then stays empty); the
 //   join goes on.
+// Every notice tells of navigation records left out of out.
 // Returns false on a read error of a navigation file, a failed write to out
 // or a cancelled join, with error saying which; out is then incomplete.
 // reader: a closed reader to use; it is closed again on return.

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "io/codec/open_stream.h"
 #include "io/path.h"
 #include "io/progress.h"
 #include "io/text_copy.h"
@@ -35,6 +36,23 @@ codec::StreamForm ObservationForm(const JoinRequest& request) {
   }
   if (request.compact != OutputCompact::kByName) form.crxVersion = request.compact == OutputCompact::kCompact ? 3 : 0;
   return form;
+}
+
+// An observation input's form for summaries: "RINEX 2", "RINEX 3 compact",
+// "RINEX 4 gzip", "RINEX 3 compact bzip2", ... (compression "gzip",
+// "compress" for .Z, "bzip2"), found from its content as the join reads it.
+std::string InputForm(const std::string& path, int version) {
+  codec::StreamForm form;
+  static_cast<void>(codec::OpenSource(path, &form, false, false));
+  std::string text = "RINEX " + std::to_string(version);
+  if (form.crxVersion != 0) text += " compact";
+  switch (form.compression) {
+    case codec::Compression::kNone: break;
+    case codec::Compression::kGzip: text += " gzip"; break;
+    case codec::Compression::kCompress: text += " compress"; break;
+    case codec::Compression::kBzip2: text += " bzip2"; break;
+  }
+  return text;
 }
 
 // The observation output is the first output; the navigation outputs follow.
@@ -93,7 +111,8 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     GPSRinexObsFile& file = *reads[i].file;
     if (reads[i].header == nullptr && file.HoldsNoEpoch()) {
       // Nothing of it is used: neither its lines nor the times it states.
-      notices->push_back(FileNameOf(path) + ": holds no observation epoch");
+      notices->push_back(
+          PassedOver(path, "holds no observation epoch", FileNameOf(path) + ": holds no observation epoch"));
       continue;
     }
     if (reads[i].header == nullptr) {
@@ -101,11 +120,13 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
       // file) is no file to pass over: the join stops at it.
       if (file.GetRejectReason().compare(0, 14, "cannot be read") == 0 && readFailure.empty())
         readFailure = FileNameOf(path) + " " + file.GetRejectReason() + " (" + path + ")";
-      notices->push_back(FileNameOf(path) + " passed over: " + file.GetRejectReason());
+      notices->push_back(
+          PassedOver(path, file.GetRejectReason(), FileNameOf(path) + " passed over: " + file.GetRejectReason()));
       continue;
     }
-    for (const std::string& notice : file.GetNotices()) notices->push_back(notice);
-    spans->push_back(InputSpan{path, file.GetFirstObs(), file.GetLastObs()});
+    for (const Notice& notice : file.GetNotices()) notices->push_back(notice);
+    spans->push_back(
+        InputSpan{path, file.GetFirstObs(), file.GetLastObs(), InputForm(path, reads[i].header->m_nVersion)});
     m_inputs.push_back(Input{path, std::move(reads[i].header)});
   }
   if (!readFailure.empty()) return Status::IoError(readFailure);
@@ -197,7 +218,8 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
       case COPY_DONE:
         break;
       case COPY_NO_HEADER_END:
-        notices->push_back(FileNameOf(input.path) + " has no END OF HEADER line: none of its data lines were copied");
+        notices->push_back(
+            LeftOut(FileNameOf(input.path) + " has no END OF HEADER line: none of its data lines were copied"));
         break;
       case COPY_READ_ERROR:
         return Status::IoError(FileNameOf(input.path) + " cannot be read (" + input.path + ")" +
@@ -224,7 +246,9 @@ Status RinexJoinFormat::WriteNavigation(JoinOutputs& outputs, size_t index, cons
   form.crxVersion = 0;
   if (!writer.Adopt(stream, form, plan.output)) return Status::IoError(CannotWrite(outputs, index, writer));
   std::string error;
-  const bool copied = JoinNavFiles(plan.sources, writer, m_reader, progress, *notices, error);
+  std::vector<std::string> leftOut;  // every notice of the navigation join tells of records left out
+  const bool copied = JoinNavFiles(plan.sources, writer, m_reader, progress, leftOut, error);
+  for (std::string& notice : leftOut) notices->push_back(LeftOut(std::move(notice)));
   if (!copied && progress.IsCancelled()) return CancelledStatus();
   if (!copied && writer.Failed()) return Status::IoError(CannotWrite(outputs, index, writer));
   if (!copied) return Status::IoError(error);

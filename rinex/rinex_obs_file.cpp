@@ -384,11 +384,12 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
   }
   if (extent.cutOff) {
     if (extent.cutHasTime) {
-      m_notices.push_back(name + ": its last epoch, " + FormatCalendarTime(ToGpsTime(extent.cutTime)) +
-                          ", is incomplete and is left out");
+      m_notices.push_back(LeftOut(name + ": its last epoch, " + FormatCalendarTime(ToGpsTime(extent.cutTime)) +
+                                  ", is incomplete and is left out"));
     } else {
-      m_notices.push_back(name + ": the " + std::to_string(extent.fileEnd - extent.cutAt) + " bytes from byte " +
-                          std::to_string(extent.cutAt) + " on hold no complete epoch and are left out");
+      m_notices.push_back(LeftOut(name + ": the " + std::to_string(extent.fileEnd - extent.cutAt) +
+                                  " bytes from byte " + std::to_string(extent.cutAt) +
+                                  " on hold no complete epoch and are left out"));
     }
   }
   if (extent.haveFirst) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gps/gps_time.h"
+#include "join/notice.h"
 #include "rinex/rinex_obs_header.h"
 
 class TextReader;
@@ -116,9 +117,9 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // whatever times it states.
   bool HoldsNoEpoch() const { return m_bNoEpoch; }
   // What the user should know of an accepted file (an incomplete last epoch
-  // left out, a TIME OF LAST OBS the data do not bear out), each naming the
-  // file.
-  const std::vector<std::string>& GetNotices() const { return m_notices; }
+  // left out: a left-out notice; a TIME OF LAST OBS the data do not bear
+  // out), each naming the file.
+  const Notices& GetNotices() const { return m_notices; }
 
   // Epoch-line test of the loose scan for a line without a "G": the integer
   // in columns 31-32 is positive and so is each of that many two-digit
@@ -152,7 +153,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   std::string m_strReason;
   std::string m_strUnknownLabel;
   std::string m_strFieldProblem;  // a count field that holds no number of its width
-  std::vector<std::string> m_notices;
+  Notices m_notices;
   bool m_bNoEpoch = false;
 };
 

@@ -28,7 +28,8 @@ Side Facts(const char* name, GPSTime start, GPSTime end) {
 
 // The checks of q following p, in the order a join makes them.
 Status Check(const Side& p, const Side& q, int maxGap) {
-  const Status times = CheckTimes(InputSpan{p.name, p.start, p.end}, InputSpan{q.name, q.start, q.end}, maxGap);
+  const Status times =
+      CheckTimes(InputSpan{p.name, p.start, p.end, "B-file"}, InputSpan{q.name, q.start, q.end, "B-file"}, maxGap);
   return times.ok() ? CheckBFileSetup(p, q) : times;
 }
 

@@ -147,7 +147,8 @@ TEST(CliUsageTest, HelpAndVersionExitZero) {
                            "5        refused: different capabilities or observation types",
                            "6        refused: different navigation versions",
                            "7        refused: different channel or receiver versions",
-                           "9        an input or output error", "64       wrong usage",
+                           "9        an input or output error",
+                           "10       refused (--strict): something would be left out", "64       wrong usage",
                            "128+n    stopped by signal n"})
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
   CliResult v = RunCli(dir, {"--version"});
@@ -365,5 +366,246 @@ TEST(CliJoinTest, BFilesJoinByContentAndTheirRefusalsReachTheirStatus) {
     EXPECT_NE(r.err.find("cannot join"), std::string::npos) << c.name;
   }
 }
+
+// The header of a RINEX text, up to and including its END OF HEADER line: a
+// file that holds no observation epoch.
+std::string HeaderOnly(const std::string& text) {
+  const size_t label = text.find("END OF HEADER");
+  return text.substr(0, text.find('\n', label) + 1);
+}
+
+TEST(CliStrictTest, RefusesWhatWouldLeaveSomethingOutAndJoinsTheRest) {
+  struct Case {
+    const char* name;
+    void (*change)(const TempDir& dir);  // on the pieces a.05o, b.05o, c.05o and their .05n
+    std::string leftOut;                 // what the refusal names; "" for a clean join
+  } cases[] = {
+      {"clean", [](const TempDir&) {}, ""},
+      {"header only",
+       [](const TempDir& dir) { WriteFile(dir.File("b.05o"), HeaderOnly(ReadFile(dir.File("b.05o")))); },
+       "b.05o: holds no observation epoch"},
+      {"missing input",
+       [](const TempDir& dir) {
+         std::filesystem::remove(FsPath(dir.File("b.05o")));
+         std::filesystem::remove(FsPath(dir.File("b.05n")));
+       },
+       "b.05o passed over: not found"},
+      {"missing navigation file", [](const TempDir& dir) { std::filesystem::remove(FsPath(dir.File("b.05n"))); },
+       "b.05n not found: the navigation records of b.05o are missing from the joined navigation file"},
+  };
+  for (const auto& c : cases) {
+    for (const bool strict : {true, false}) {
+      TempDir dir;
+      auto pieces = WriteRinexPieces(dir);
+      c.change(dir);
+      const std::string out = dir.File("day.05o");
+      WriteFile(out, "previous output\n");
+      // A gap wide enough for a join without b.05o's epochs.
+      std::vector<std::string> args = {"-f", "-g", "1200", "-o", out, pieces[0], pieces[1], pieces[2]};
+      if (strict) args.insert(args.begin(), "--strict");
+      const CliResult r = RunCli(dir, args);
+      const std::string what = std::string(c.name) + (strict ? " with --strict" : " without --strict");
+      if (strict && !c.leftOut.empty()) {
+        EXPECT_EQ(r.status, 10) << what << ": " << r.err;
+        EXPECT_NE(r.err.find("Nothing was joined: something would be left out (--strict)\n" + c.leftOut + "\n"),
+                  std::string::npos)
+            << what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(ReadFile(out), "previous output\n") << what;
+        EXPECT_FALSE(FileExists(dir.File("day.05n"))) << what;
+        for (const auto& entry : std::filesystem::directory_iterator(FsPath(dir.Path())))
+          EXPECT_EQ(entry.path().filename().string().find(".day."), std::string::npos)
+              << what << ": a staged file is left: " << entry.path().string();
+      } else {
+        EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+        EXPECT_NE(r.out.find("Joined "), std::string::npos) << what << ": " << r.out;
+        EXPECT_NE(ReadFile(out), "previous output\n") << what;
+        EXPECT_TRUE(FileExists(dir.File("day.05n"))) << what;
+        if (!c.leftOut.empty()) {
+          EXPECT_NE(r.err.find("splicer-cli: " + c.leftOut + "\n"), std::string::npos) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(CliStrictTest, APartialBFileEpochOrEFileRecordRefusesAStrictJoin) {
+  for (const bool epoch : {true, false}) {
+    TempDir dir;
+    auto b = WriteBPieces(dir);  // b[1] is the earlier file
+    if (epoch) {
+      std::filesystem::resize_file(FsPath(b[0]), std::filesystem::file_size(FsPath(b[0])) - 3);
+    } else {
+      WriteFile(dir.File("ESITEA.001"), ReadFile(dir.File("ESITEA.001")) + "xx");
+    }
+    const std::string says = epoch ? "partial last epoch" : "ESITEA.001: partial last record dropped (2 bytes)";
+    CliResult r = RunCli(dir, {"--strict", "-o", dir.File("BJOIN.NEW"), b[0], b[1]});
+    EXPECT_EQ(r.status, 10) << says << ": " << r.err;
+    EXPECT_NE(r.err.find("Nothing was joined: something would be left out (--strict)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(dir.File("BJOIN.NEW"))) << says;
+    EXPECT_FALSE(FileExists(dir.File("EJOIN.NEW"))) << says;
+    r = RunCli(dir, {"-o", dir.File("BJOIN.NEW"), b[0], b[1]});
+    EXPECT_EQ(r.status, 0) << says << ": " << r.err;
+    EXPECT_TRUE(FileExists(dir.File("BJOIN.NEW"))) << says;
+  }
+}
+
+TEST(CliStrictTest, ANoticeThatLeavesNothingOutDoesNotRefuse) {
+  // No navigation file beside any input: said, but nothing is missing.
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  for (const char* nav : {"a.05n", "b.05n", "c.05n"}) std::filesystem::remove(FsPath(dir.File(nav)));
+  const CliResult r = RunCli(dir, {"--strict", "-o", dir.File("day.05o"), pieces[0], pieces[1]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("no navigation files were found beside the inputs"), std::string::npos) << r.err;
+  EXPECT_TRUE(FileExists(dir.File("day.05o")));
+}
+
+// The document --json prints, as json_summary.cpp lays it out: members one
+// per line, each input, skipped input, output and notice on a line of its
+// own. inputs: the lines of the inputs, without their indent and commas.
+std::string JsonDoc(const std::string& status, int exit, const std::string& message, const std::string& detail,
+                    const std::vector<std::string>& inputs, const std::vector<std::string>& skipped,
+                    const std::vector<std::string>& outputs, const std::vector<std::string>& notices) {
+  const auto list = [](const std::vector<std::string>& items) {
+    if (items.empty()) return std::string("[]");
+    std::string text = "[\n";
+    for (size_t i = 0; i < items.size(); ++i) text += "    " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return text + "  ]";
+  };
+  return "{\n  \"status\": \"" + status + "\",\n  \"exit\": " + std::to_string(exit) + ",\n  \"message\": \"" +
+         message + "\",\n  \"detail\": \"" + detail + "\",\n  \"inputs\": " + list(inputs) +
+         ",\n  \"skipped\": " + list(skipped) + ",\n  \"outputs\": " + list(outputs) +
+         ",\n  \"notices\": " + list(notices) + "\n}\n";
+}
+
+// The line of one piece of WriteRinexPieces: path and its 10 minutes from
+// 00:MM:00 to 00:MM+9:30 of 2005-04-02.
+std::string PieceLine(const std::string& path, int minute) {
+  char times[96];
+  std::snprintf(times, sizeof times, "\"first\": \"2005-04-02T00:%02d:00Z\", \"last\": \"2005-04-02T00:%02d:30Z\"",
+                minute, minute + 9);
+  return "{\"path\": \"" + path + "\", " + times + ", \"form\": \"RINEX 2\"}";
+}
+
+TEST(CliJsonTest, AJoinPrintsOnlyTheDocumentOnStandardOutput) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  const std::string out = dir.File("day.05o"), nav = dir.File("day.05n");
+  // Given out of order: the inputs are listed in join order.
+  const CliResult r = RunCli(dir, {"--json", "-o", out, pieces[1], pieces[0], pieces[2]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, JsonDoc("joined", 0,
+                           "Joined 3 files, first observation 2005-04-02 00:00:00, last observation "
+                           "2005-04-02 00:29:30: " + out + ", " + nav,
+                           "", {PieceLine(pieces[0], 0), PieceLine(pieces[1], 10), PieceLine(pieces[2], 20)}, {},
+                           {"\"" + out + "\"", "\"" + nav + "\""}, {}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(FileExists(out));
+  // --quiet leaves the document as it is.
+  EXPECT_EQ(RunCli(dir, {"--json", "-q", "-f", "-o", out, pieces[1], pieces[0], pieces[2]}).out, r.out);
+}
+
+TEST(CliJsonTest, ARefusalIsADocumentToo) {
+  TempDir dir;
+  RinexGenOptions first;
+  first.epochs = 20;
+  RinexGenOptions second = FollowingFile(first, first.interval);
+  second.minute -= 5;
+  ASSERT_TRUE(WriteRinexObs(dir.File("a.05o"), first));
+  ASSERT_TRUE(WriteRinexObs(dir.File("b.05o"), second));
+  const CliResult r = RunCli(dir, {"--json", dir.File("b.05o"), dir.File("a.05o")});
+  EXPECT_EQ(r.status, 2) << r.err;
+  const std::string detail = "a.05o ends 2005-04-02 00:09:30, b.05o begins 2005-04-02 00:05:00";
+  ASSERT_NE(r.err.find("Files overlap, cannot join\n" + detail), std::string::npos) << r.err;
+  const size_t start = r.err.find(detail);
+  const std::string fullDetail = r.err.substr(start, r.err.find('\n', start) - start);
+  EXPECT_EQ(r.out, JsonDoc("overlap", 2, "Files overlap, cannot join", fullDetail,
+                           {PieceLine(dir.File("a.05o"), 0),
+                            "{\"path\": \"" + dir.File("b.05o") +
+                                "\", \"first\": \"2005-04-02T00:05:00Z\", \"last\": \"2005-04-02T00:14:30Z\", "
+                                "\"form\": \"RINEX 2\"}"},
+                           {}, {}, {}));
+  EXPECT_FALSE(FileExists(dir.File("b.NUO")));
+}
+
+TEST(CliJsonTest, ASkippedInputIsListedWithItsReason) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  WriteFile(pieces[1], HeaderOnly(ReadFile(pieces[1])));
+  const std::string out = dir.File("day.05o"), nav = dir.File("day.05n");
+  const CliResult r = RunCli(dir, {"--json", "-g", "1200", "-o", out, pieces[0], pieces[1], pieces[2]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, JsonDoc("joined", 0,
+                           "Joined 2 files, first observation 2005-04-02 00:00:00, last observation "
+                           "2005-04-02 00:29:30: " + out + ", " + nav,
+                           "", {PieceLine(pieces[0], 0), PieceLine(pieces[2], 20)},
+                           {"{\"path\": \"" + pieces[1] + "\", \"reason\": \"holds no observation epoch\"}"},
+                           {"\"" + out + "\"", "\"" + nav + "\""}, {"\"b.05o: holds no observation epoch\""}));
+
+  // The same under --strict: refused, and the document says what would be left out.
+  const CliResult strict =
+      RunCli(dir, {"--json", "--strict", "-f", "-g", "1200", "-o", out, pieces[0], pieces[1], pieces[2]});
+  EXPECT_EQ(strict.status, 10) << strict.err;
+  EXPECT_EQ(strict.out, JsonDoc("left-out", 10, "Nothing was joined: something would be left out (--strict)",
+                                "b.05o: holds no observation epoch",
+                                {PieceLine(pieces[0], 0), PieceLine(pieces[2], 20)},
+                                {"{\"path\": \"" + pieces[1] + "\", \"reason\": \"holds no observation epoch\"}"},
+                                {}, {"\"b.05o: holds no observation epoch\""}));
+}
+
+TEST(CliJsonTest, WrongUsageIsADocumentWithStatusUsage) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  CliResult r = RunCli(dir, {"--json", pieces[0]});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.out, JsonDoc("usage", 64, "There are fewer than two files in the list, cannot join", "", {}, {}, {}, {}));
+  r = RunCli(dir, {"--json", "--bogus", pieces[0], pieces[1]});
+  EXPECT_EQ(r.status, 64);
+  const std::string start = "{\n  \"status\": \"usage\",\n  \"exit\": 64,\n";
+  EXPECT_EQ(r.out.compare(0, start.size(), start), 0) << r.out;
+  EXPECT_NE(r.out.find("bogus"), std::string::npos) << r.out;
+}
+
+#ifndef _WIN32
+// A path as the POSIX shell takes it whatever it holds: in single quotes.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TEST(CliJsonTest, PathsAreWrittenAsJsonStrings) {
+  TempDir dir;
+  // A folder named with quotes, a tab and letters outside ASCII; the inputs
+  // and the output given with "\\" before their names, as on Windows.
+  const std::string folder = dir.Path() + "/say \"hi\"\tZürich 東京";
+  std::filesystem::create_directory(FsPath(folder));
+  std::vector<std::string> pieces;
+  RinexGenOptions o;
+  o.epochs = 20;
+  for (const char* name : {"a.05o", "b.05o"}) {
+    if (!pieces.empty()) o = FollowingFile(o, o.interval);
+    ASSERT_TRUE(WriteRinexObs(folder + "/" + name, o));
+    pieces.push_back(folder + "\\" + name);
+  }
+  const std::string out = folder + "\\day.05o";
+  const std::string command = ShellQuoted(CliPath()) + " --json -o " + ShellQuoted(out) + " " +
+                              ShellQuoted(pieces[0]) + " " + ShellQuoted(pieces[1]) + " >" +
+                              ShellQuoted(dir.File("cli.out")) + " 2>/dev/null </dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_TRUE(FileExists(folder + "/day.05o"));
+  const std::string escaped = dir.Path() + "/say \\\"hi\\\"\\tZürich 東京\\\\";
+  EXPECT_EQ(ReadFile(dir.File("cli.out")),
+            JsonDoc("joined", 0,
+                    "Joined 2 files, first observation 2005-04-02 00:00:00, last observation 2005-04-02 00:19:30: " +
+                        escaped + "day.05o",
+                    "", {PieceLine(escaped + "a.05o", 0), PieceLine(escaped + "b.05o", 10)}, {},
+                    {"\"" + escaped + "day.05o\""}, {"\"no navigation files were found beside the inputs\""}));
+}
+#endif
 
 }  // namespace

@@ -298,13 +298,17 @@ struct CliRun {
   int exitStatus = -1;   // -1: ended by a signal
   int signal = 0;        // the signal that ended it
   std::string err;
+  std::string out;
 };
 
-CliRun RunCli(const Lines& inputs, const std::string& output, const char* stopAt, const std::vector<int>& signals) {
+// options: more options before the inputs.
+CliRun RunCli(const Lines& inputs, const std::string& output, const char* stopAt, const std::vector<int>& signals,
+              const std::vector<std::string>& options = {}) {
   CliRun run;
   TempDir logs;
-  const std::string errPath = logs.File("cli.err");
+  const std::string errPath = logs.File("cli.err"), outPath = logs.File("cli.out");
   std::vector<std::string> args = {SPLICER_CLI_PATH, "--force", "-q", "-o", output};
+  args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), inputs.begin(), inputs.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -313,10 +317,11 @@ CliRun RunCli(const Lines& inputs, const std::string& output, const char* stopAt
   if (pid < 0) return run;
   if (pid == 0) {
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int nul = open("/dev/null", O_RDWR);
-    if (err < 0 || nul < 0) _exit(120);
+    if (err < 0 || out < 0 || nul < 0) _exit(120);
     dup2(nul, 0);
-    dup2(nul, 1);
+    dup2(out, 1);
     dup2(err, 2);
     if (stopAt != nullptr) setenv("SPLICER_TEST_STOP_AT", stopAt, 1);
     alarm(120);  // a join that never ends is reported, not waited for
@@ -336,6 +341,7 @@ CliRun RunCli(const Lines& inputs, const std::string& output, const char* stopAt
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.err = ReadFile(errPath);
+  run.out = ReadFile(outPath);
   return run;
 }
 
@@ -377,6 +383,22 @@ TEST(InterruptedJoin, CommandLineSignalsInARowStillLeaveNothing) {
     ASSERT_TRUE(run.stopped) << FormatName(rinex) << ": " << run.err;
     EXPECT_EQ(run.exitStatus, 130) << FormatName(rinex) << ": " << run.err;
     EXPECT_EQ(run.err, "Join cancelled\n") << FormatName(rinex);
+    EXPECT_EQ(CheckFolder(out, Expect::kAsBefore, before), "") << FormatName(rinex);
+  }
+}
+
+TEST(InterruptedJoin, CommandLineCancelledWithJsonSaysSoOnStandardOutput) {
+  for (bool rinex : {false, true}) {
+    const InputSet& set = Inputs::Get().Of(rinex);
+    OutputFolder out(rinex);
+    const FolderState before(out.dir.Path());
+    const CliRun run = RunCli(set.inputs, out.Output(), "writing-half", {SIGTERM}, {"--json", "--strict"});
+    ASSERT_TRUE(run.stopped) << FormatName(rinex) << ": " << run.err;
+    EXPECT_EQ(run.exitStatus, 143) << FormatName(rinex) << ": " << run.err;
+    EXPECT_EQ(run.err, "Join cancelled\n") << FormatName(rinex);
+    const std::string start = "{\n  \"status\": \"cancelled\",\n  \"exit\": 143,\n  \"message\": \"Join cancelled\",\n";
+    EXPECT_EQ(run.out.compare(0, start.size(), start), 0) << FormatName(rinex) << ": " << run.out;
+    EXPECT_NE(run.out.find("\"outputs\": [],"), std::string::npos) << run.out;
     EXPECT_EQ(CheckFolder(out, Expect::kAsBefore, before), "") << FormatName(rinex);
   }
 }

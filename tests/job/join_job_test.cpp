@@ -103,6 +103,9 @@ TEST(JoinJobTest, NewJobIsIdleWithDefaultGap) {
   EXPECT_EQ(job.m_nMaxGap, 120);
   EXPECT_FALSE(job.m_bRinex);
   EXPECT_EQ(job.m_pFiles, nullptr);
+  EXPECT_FALSE(job.Request(FileKind::kRinex).strict);
+  job.m_bStrict = true;
+  EXPECT_TRUE(job.Request(FileKind::kRinex).strict);
 }
 
 TEST(JoinJobTest, WaitingStartReturnsTheWorkersFinalStatus) {

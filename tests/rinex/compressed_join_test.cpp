@@ -175,7 +175,7 @@ std::string Account(const std::string& path) {
     return std::string(line);
   };
   std::string account = text(header->m_firstObs) + " to " + text(header->m_lastObs);
-  for (const std::string& notice : file.GetNotices()) account += "; " + notice.substr(notice.find(':'));
+  for (const Notice& notice : file.GetNotices()) account += "; " + notice.text.substr(notice.text.find(':'));
   return account;
 }
 

@@ -147,7 +147,7 @@ TEST(Rinex3HeaderTest, ReadsTheListsOfEachSystem) {
   ASSERT_NE(cut, nullptr);
   EXPECT_TRUE(file.GetLastObs() == GPSTime(2024, 5, 6, 0, 1, 0.0));
   ASSERT_EQ(file.GetNotices().size(), 1u);
-  EXPECT_EQ(file.GetNotices()[0], "a.rnx: its last epoch, 2024-05-06 00:01:30, is incomplete and is left out");
+  EXPECT_EQ(file.GetNotices()[0].text, "a.rnx: its last epoch, 2024-05-06 00:01:30, is incomplete and is left out");
 }
 
 TEST(Rinex3HeaderTest, GlonassSlotLinesHoldEightSlotsALine) {

@@ -81,6 +81,7 @@ struct Read {
   GPSTime first, last;
   double interval = 0.0;
   std::vector<std::string> notices;
+  std::vector<bool> leftOut;  // of each notice: does it tell of data left out
 };
 
 Read ReadText(const std::string& text) {
@@ -96,7 +97,10 @@ Read ReadText(const std::string& text) {
   r.first = file.GetFirstObs();
   r.last = file.GetLastObs();
   r.interval = file.GetInterval();
-  r.notices = file.GetNotices();
+  for (const Notice& notice : file.GetNotices()) {
+    r.notices.push_back(notice.text);
+    r.leftOut.push_back(notice.IsLeftOut());
+  }
   return r;
 }
 
@@ -153,6 +157,7 @@ TEST(RinexObsFileTest, TheDataWinOverTheHeaderTimes) {
   EXPECT_EQ(r.notices[0],
             "site0920.05o: TIME OF LAST OBS says 2005-04-02 00:59:30, but its last complete epoch is "
             "2005-04-02 00:30:00; the data's time is used");
+  EXPECT_FALSE(r.leftOut[0]) << "nothing of the data is left out";
   // A receiver clock offset in the epoch times is no disagreement.
   const Read offset = ReadText(Join(BaseHeader(), Epochs({" 0  0  0", " 0 59 30.005"})));
   ASSERT_NE(offset.header, nullptr) << offset.reason;
@@ -245,6 +250,7 @@ TEST(RinexObsFileTest, AnIncompleteLastEpochIsLeftOutWhereverTheFileIsCut) {
                                            " on hold no complete epoch and are left out"
                                      : "site0920.05o: its last epoch, 2005-04-02 00:01:00, is incomplete and is left out";
     EXPECT_EQ(r.notices[0], expected) << "cut at " << cut;
+    EXPECT_TRUE(r.leftOut[0]) << "cut at " << cut;
   }
   // A last observation line without its line end is complete.
   const Read unterminated = ReadText(complete.substr(0, complete.size() - 1));
