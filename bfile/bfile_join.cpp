@@ -42,7 +42,7 @@ Status BFileJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     Input input{std::make_unique<GPSBFil5>(path), FileNameOf(path), std::string()};
     if (!input.file->OpenAndFindTimes()) input.problem = input.file->GetProblem();
     if (input.file->IsOpen()) static_cast<void>(input.file->Close());  // read only: nothing to lose
-    spans->push_back(InputSpan{path, input.file->StartTime(), input.file->EndTime(), "B-file"});
+    spans->push_back(InputSpan{path, input.file->StartTime(), input.file->EndTime(), "B-file", "GPS"});
     m_inputs.push_back(std::move(input));
   }
   return Status::Ok();

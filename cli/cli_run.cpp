@@ -161,7 +161,8 @@ int RunJoin(const CliOptions& options) {
   const int status = job.GetStatus();
   JsonSummary json;
   for (const InputSpan& input : job.GetInputs())
-    json.inputs.push_back(JsonInput{input.path, input.first, input.last, input.form});
+    json.inputs.push_back(JsonInput{input.path, ToUtc(input.first, input.timeSystem), ToUtc(input.last, input.timeSystem),
+                                    input.form});
   for (const SkippedInput& skipped : job.GetSkipped())
     json.skipped.push_back(JsonSkipped{skipped.path, skipped.reason});
   json.notices = job.GetNotices();

@@ -219,3 +219,37 @@ std::string FormatCalendarTime(const GPSTime& time) {
 }
 
 std::string FormatSeconds(double seconds) { return FormatMilliseconds(std::llround(seconds * 1000.0)); }
+
+namespace {
+
+// The UTC dates from which GPS time ran a further second ahead of UTC: the
+// leap seconds of UTC since 1980-01-06.
+struct LeapSecond {
+  int year, month, day;
+};
+constexpr LeapSecond kLeapSeconds[] = {
+    {1981, 7, 1}, {1982, 7, 1}, {1983, 7, 1}, {1985, 7, 1}, {1988, 1, 1}, {1990, 1, 1},
+    {1991, 1, 1}, {1992, 7, 1}, {1993, 7, 1}, {1994, 7, 1}, {1996, 1, 1}, {1997, 7, 1},
+    {1999, 1, 1}, {2006, 1, 1}, {2009, 1, 1}, {2012, 7, 1}, {2015, 7, 1}, {2017, 1, 1},
+};
+
+}  // namespace
+
+int GpsMinusUtcSeconds(const GPSTime& t) {
+  int offset = 0;
+  for (const LeapSecond& leap : kLeapSeconds) {
+    // Midnight UTC of that date is offset + 1 seconds later in GPS time.
+    const GPSTime from = GPSTime(leap.year, leap.month, leap.day, 0, 0, 0.0) + GPSDeltaTime(offset + 1.0);
+    if (t < from) break;
+    ++offset;
+  }
+  return offset;
+}
+
+GPSTime ToUtc(const GPSTime& t, const std::string& timeSystem) {
+  if (timeSystem == "GLO" || timeSystem == "UTC") return t;
+  // BeiDou time began on 2006-01-01 at UTC, 14 s behind GPS time, and has no
+  // leap seconds either: t + 14 s is the same instant in GPS time.
+  const GPSTime gps = timeSystem == "BDT" ? t + GPSDeltaTime(14.0) : t;
+  return gps + GPSDeltaTime(-static_cast<double>(GpsMinusUtcSeconds(gps)));
+}

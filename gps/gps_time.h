@@ -91,6 +91,16 @@ class GPSTime : public GPSBaseTime {
                    double& second) const;
 };
 
+// GPS time minus UTC at the GPS time t: the leap seconds inserted since
+// the GPS time scale began in 1980 (0 before July 1981, 18 from 2017 on).
+int GpsMinusUtcSeconds(const GPSTime& t);
+
+// t, a time in the time system a RINEX file states for its epochs, as UTC:
+// "GPS", "GAL", "QZS" and "IRN" run with GPS time (the leap seconds taken
+// off), "BDT" 14 s behind it, "GLO" and "UTC" are UTC already; "" or any
+// other text is taken as GPS time.
+GPSTime ToUtc(const GPSTime& t, const std::string& timeSystem);
+
 // time as "YYYY-MM-DD hh:mm:ss", with its fraction (rounded to the
 // millisecond, trailing zeros dropped) when it is not on a whole second; for
 // messages and summaries.

@@ -18,6 +18,9 @@ struct InputSpan {
   GPSTime first;
   GPSTime last;
   std::string form;
+  // The time system of first and last as the input states it ("GPS",
+  // "GLO", "GAL", "BDT", ...; see ToUtc); "" for GPS time.
+  std::string timeSystem;
 };
 
 // The indices of spans in join order: by first epoch, then (for equal first

@@ -55,6 +55,23 @@ std::string InputForm(const std::string& path, int version) {
   return text;
 }
 
+// The time system of an input's epochs: what its TIME OF FIRST OBS states,
+// else that of the file's one satellite system (GPS for mixed files).
+std::string StatedTimeSystem(const RinexObsHeader& header) {
+  std::string stated = header.m_firstObs.m_strSystem;
+  while (!stated.empty() && stated.back() == ' ') stated.pop_back();
+  while (!stated.empty() && stated.front() == ' ') stated.erase(0, 1);
+  if (!stated.empty()) return stated;
+  switch (header.m_cSatSystem) {
+    case 'R': return "GLO";
+    case 'E': return "GAL";
+    case 'C': return "BDT";
+    case 'J': return "QZS";
+    case 'I': return "IRN";
+    default: return "GPS";
+  }
+}
+
 // The observation output is the first output; the navigation outputs follow.
 constexpr size_t kObsOutput = 0;
 
@@ -126,7 +143,8 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     }
     for (const Notice& notice : file.GetNotices()) notices->push_back(notice);
     spans->push_back(
-        InputSpan{path, file.GetFirstObs(), file.GetLastObs(), InputForm(path, reads[i].header->m_nVersion)});
+        InputSpan{path, file.GetFirstObs(), file.GetLastObs(), InputForm(path, reads[i].header->m_nVersion),
+                  StatedTimeSystem(*reads[i].header)});
     m_inputs.push_back(Input{path, std::move(reads[i].header)});
   }
   if (!readFailure.empty()) return Status::IoError(readFailure);

@@ -29,7 +29,7 @@ Side Facts(const char* name, GPSTime start, GPSTime end) {
 // The checks of q following p, in the order a join makes them.
 Status Check(const Side& p, const Side& q, int maxGap) {
   const Status times =
-      CheckTimes(InputSpan{p.name, p.start, p.end, "B-file"}, InputSpan{q.name, q.start, q.end, "B-file"}, maxGap);
+      CheckTimes(InputSpan{p.name, p.start, p.end, "B-file", "GPS"}, InputSpan{q.name, q.start, q.end, "B-file", "GPS"}, maxGap);
   return times.ok() ? CheckBFileSetup(p, q) : times;
 }
 

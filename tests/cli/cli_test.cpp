@@ -481,11 +481,16 @@ std::string JsonDoc(const std::string& status, int exit, const std::string& mess
 }
 
 // The line of one piece of WriteRinexPieces: path and its 10 minutes from
-// 00:MM:00 to 00:MM+9:30 of 2005-04-02.
+// 00:MM:00 to 00:MM+9:30 of 2005-04-02 in GPS time, in UTC: GPS time was 13 s
+// ahead of UTC in 2005.
 std::string PieceLine(const std::string& path, int minute) {
-  char times[96];
-  std::snprintf(times, sizeof times, "\"first\": \"2005-04-02T00:%02d:00Z\", \"last\": \"2005-04-02T00:%02d:30Z\"",
-                minute, minute + 9);
+  char first[32], times[96];
+  if (minute == 0) {
+    std::snprintf(first, sizeof first, "2005-04-01T23:59:47Z");
+  } else {
+    std::snprintf(first, sizeof first, "2005-04-02T00:%02d:47Z", minute - 1);
+  }
+  std::snprintf(times, sizeof times, "\"first\": \"%s\", \"last\": \"2005-04-02T00:%02d:17Z\"", first, minute + 9);
   return "{\"path\": \"" + path + "\", " + times + ", \"form\": \"RINEX 2\"}";
 }
 
@@ -524,7 +529,7 @@ TEST(CliJsonTest, ARefusalIsADocumentToo) {
   EXPECT_EQ(r.out, JsonDoc("overlap", 2, "Files overlap, cannot join", fullDetail,
                            {PieceLine(dir.File("a.05o"), 0),
                             "{\"path\": \"" + dir.File("b.05o") +
-                                "\", \"first\": \"2005-04-02T00:05:00Z\", \"last\": \"2005-04-02T00:14:30Z\", "
+                                "\", \"first\": \"2005-04-02T00:04:47Z\", \"last\": \"2005-04-02T00:14:17Z\", "
                                 "\"form\": \"RINEX 2\"}"},
                            {}, {}, {}));
   EXPECT_FALSE(FileExists(dir.File("b.NUO")));

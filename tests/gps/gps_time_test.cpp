@@ -271,3 +271,38 @@ TEST(GPSTimeFormatTest, CalendarTextWithFractionOnlyWhenThereIsOne) {
 }
 
 }  // namespace
+
+TEST(GPSTimeUtc, LeapSecondsAndTimeSystems) {
+  // GPS time minus UTC steps one second up at each leap second's UTC
+  // midnight, which GPS time reaches that many seconds later.
+  struct {
+    GPSTime gps;
+    int offset;
+  } leaps[] = {
+      {GPSTime(1980, 1, 6, 0, 0, 0.0), 0},
+      {GPSTime(1981, 7, 1, 0, 0, 0.0), 0},
+      {GPSTime(1981, 7, 1, 0, 0, 0.5), 0},
+      {GPSTime(1981, 7, 1, 0, 0, 1.0), 1},
+      {GPSTime(2005, 4, 2, 0, 0, 0.0), 13},
+      {GPSTime(2016, 12, 31, 23, 59, 59.0), 17},
+      {GPSTime(2017, 1, 1, 0, 0, 17.0), 17},
+      {GPSTime(2017, 1, 1, 0, 0, 18.0), 18},
+      {GPSTime(2026, 12, 17, 12, 0, 0.0), 18},
+  };
+  for (const auto& leap : leaps)
+    EXPECT_EQ(GpsMinusUtcSeconds(leap.gps), leap.offset) << FormatCalendarTime(leap.gps);
+
+  const GPSTime t(2005, 4, 2, 0, 0, 0.0);
+  struct {
+    const char* system;
+    std::string utc;
+  } systems[] = {
+      {"GPS", "2005-04-01 23:59:47"}, {"", "2005-04-01 23:59:47"},    {"GAL", "2005-04-01 23:59:47"},
+      {"QZS", "2005-04-01 23:59:47"}, {"GLO", "2005-04-02 00:00:00"}, {"UTC", "2005-04-02 00:00:00"},
+      {"BDT", "2005-04-02 00:00:01"},  // 14 s behind GPS time, 13 leap seconds
+  };
+  for (const auto& s : systems) EXPECT_EQ(FormatCalendarTime(ToUtc(t, s.system)), s.utc) << s.system;
+  // Across a leap second: 2017-01-01 00:00:18 GPS is UTC midnight.
+  EXPECT_EQ(FormatCalendarTime(ToUtc(GPSTime(2017, 1, 1, 0, 0, 18.0), "GPS")), "2017-01-01 00:00:00");
+  EXPECT_EQ(FormatCalendarTime(ToUtc(GPSTime(2017, 1, 1, 0, 0, 16.5), "GPS")), "2016-12-31 23:59:59.5");
+}

@@ -47,7 +47,7 @@ class TextFormat : public JoinFormat {
       }
       const int hour = static_cast<int>(i);
       spans->push_back(InputSpan{path, GPSTime(2026, 12, 17, hour, 0, 0.0), GPSTime(2026, 12, 17, hour, 59, 30.0),
-                                 "text"});
+                                 "text", "GPS"});
       m_read.push_back(path);
     }
     notices->insert(notices->end(), onRead.begin(), onRead.end());
