@@ -430,6 +430,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_strUnknownLabel.clear();
   m_strFieldProblem.clear();
   m_notices.clear();
+  m_strStop.clear();
   m_bNoEpoch = false;
 
   TextReader ownReader(size_t{64} << 10);
@@ -449,8 +450,8 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   // cut at that point; only other read errors refuse the file.
   const bool readError = in.ReadFailed();
   const std::string readProblem = in.Error();
-  const bool stopped = in.StoppedEarly();
-  const std::string stop = "the compressed data stop at byte " + std::to_string(in.StopOffset());
+  const bool stopped = in.StoppedEarly() && !readError;
+  if (stopped) m_strStop = "the compressed data stop at byte " + std::to_string(in.StopOffset());
   in.Close();
 
   if (readError) {
@@ -478,13 +479,13 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
     m_strReason = "no time of last observation";
   }
   if (!m_strReason.empty()) {
-    if (stopped && !readError) m_strReason += " (" + stop + ")";
+    if (stopped) m_strReason += " (" + m_strStop + ")";
     m_notices.clear();
     return nullptr;
   }
   if (stopped) {
     // The last epoch kept is the data's last complete one.
-    m_notices.insert(m_notices.begin(), m_strName.substr(FileNameOffset(m_strName)) + ": " + stop +
+    m_notices.insert(m_notices.begin(), m_strName.substr(FileNameOffset(m_strName)) + ": " + m_strStop +
                                             "; the epochs after " + FormatCalendarTime(ToGpsTime(header->m_lastObs)) +
                                             " are left out");
   }

@@ -115,6 +115,12 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // record at all (blank lines at most); its header is then not accepted,
   // whatever times it states.
   bool HoldsNoEpoch() const { return m_bNoEpoch; }
+  // "the compressed data stop at byte N" when the last ReadObsHeader found
+  // the file's compressed or compact data cut off (read up to there like a
+  // plain file cut at that point); "" otherwise. A refusal's reason ends
+  // with it in brackets, an accepted file's first notice tells it with the
+  // last epoch kept.
+  const std::string& GetStop() const { return m_strStop; }
   // What the user should know of an accepted file (an incomplete last epoch
   // left out, a TIME OF LAST OBS the data do not bear out), each naming the
   // file.
@@ -153,6 +159,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   std::string m_strUnknownLabel;
   std::string m_strFieldProblem;  // a count field that holds no number of its width
   std::vector<std::string> m_notices;
+  std::string m_strStop;
   bool m_bNoEpoch = false;
 };
 
