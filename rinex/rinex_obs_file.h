@@ -121,9 +121,10 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // with it in brackets, an accepted file's first notice tells it with the
   // last epoch kept.
   const std::string& GetStop() const { return m_strStop; }
-  // What the user should know of an accepted file (an incomplete last epoch
-  // left out, a TIME OF LAST OBS the data do not bear out), each naming the
-  // file.
+  // What the user should know of an accepted file (compressed or compact
+  // data that stop early, "NAME: the compressed data stop at byte N; the
+  // epochs after T are left out", first; an incomplete last epoch left out;
+  // a TIME OF LAST OBS the data do not bear out), each naming the file.
   const std::vector<std::string>& GetNotices() const { return m_notices; }
 
   // Epoch-line test of the loose scan for a line without a "G": the integer
