@@ -610,3 +610,49 @@ TEST(CompressedJoinTest, TwoRealDaysOfCompactRinexJoinIntoOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompactSkimTest, RealCompactFilesThatStopEarlyReadLikeTheTextTheyHold) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  for (const char* name : {"crx/delf0010.21d", "crx/pdel0010.21d", "crx/ACOR00ESP_R_20213550000_01D_30S_MO.crx"}) {
+    const std::string original = shared + "/" + name;
+    if (!testing_support::FileExists(original)) {
+      ADD_FAILURE() << name << " is missing from the shared data";
+      continue;
+    }
+    const std::string stored = Encoded(ReadFile(original), codec::Compression::kGzip, false);
+    for (const auto& cut : CutPoints(stored)) {
+      const std::string what = std::string(name) + ".gz, " + cut.first;
+      const std::string bytes = stored.substr(0, cut.second);
+      const Decode decode = DecodeBytes(bytes);
+      EXPECT_TRUE(decode.stopped) << what;
+      EXPECT_EQ(decode.stopAt, cut.second) << what;
+      TempDir dir;
+      WriteFile(dir.File("cut.crx.gz"), bytes);
+      WriteFile(dir.File("text.rnx"), decode.text);
+      GPSRinexObsFile fromCut(dir.File("cut.crx.gz")), fromText(dir.File("text.rnx"));
+      const std::unique_ptr<RinexObsHeader> cutHeader = fromCut.ReadObsHeader();
+      const std::unique_ptr<RinexObsHeader> textHeader = fromText.ReadObsHeader();
+      const std::string stop = "the compressed data stop at byte " + std::to_string(cut.second);
+      ASSERT_EQ(cutHeader == nullptr, textHeader == nullptr) << what << ": " << fromCut.GetRejectReason();
+      EXPECT_EQ(fromCut.GetStop(), stop) << what;
+      if (cutHeader == nullptr) {
+        EXPECT_EQ(fromCut.GetRejectReason(), fromText.GetRejectReason() + " (" + stop + ")") << what;
+        continue;
+      }
+      EXPECT_TRUE(fromCut.GetFirstObs() == fromText.GetFirstObs()) << what;
+      EXPECT_TRUE(fromCut.GetLastObs() == fromText.GetLastObs()) << what;
+      EXPECT_EQ(cutHeader->m_nDataEnd, textHeader->m_nDataEnd) << what;
+      ASSERT_FALSE(fromCut.GetNotices().empty()) << what;
+      EXPECT_EQ(fromCut.GetNotices()[0], "cut.crx.gz: " + stop + "; the epochs after " +
+                                             FormatCalendarTime(fromText.GetLastObs()) + " are left out")
+          << what;
+      for (const std::string& notice : fromCut.GetNotices())
+        EXPECT_EQ(notice.find("is incomplete"), std::string::npos) << what << ": " << notice;
+    }
+  }
+}
+
+}  // namespace
