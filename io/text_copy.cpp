@@ -48,6 +48,8 @@ CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_
     if (!progress.Report(in.SourceOffset())) return COPY_CANCELLED;
   }
   out.EndCopy();
-  if (in.Failed()) return COPY_READ_ERROR;
+  // Data that stop early end the text; they may stop beyond to, never
+  // before it (to is where an earlier pass found the text's records end).
+  if (in.ReadFailed() || (in.StoppedEarly() && to != UINT64_MAX && at < to)) return COPY_READ_ERROR;
   return out.Failed() ? COPY_WRITE_ERROR : COPY_DONE;
 }

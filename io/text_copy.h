@@ -29,7 +29,10 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
 // Copies the bytes from offset from up to offset to (or the end of the file,
 // whichever comes first) of the open file in to out, every line end written
 // as CR LF and an unterminated last line ended as well; other bytes
-// unchanged. Progress is reported after every block read. Returns COPY_DONE,
+// unchanged. Compressed or compact data that stop early (see
+// TextReader::StoppedEarly) end the text like the end of the file, unless
+// they stop before to. Progress is reported after every block read.
+// Returns COPY_DONE,
 // COPY_READ_ERROR (also when from cannot be reached), COPY_WRITE_ERROR or
 // COPY_CANCELLED.
 CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress);

@@ -48,6 +48,8 @@ bool TextReader::Open(const std::string& path, bool readAhead) {
   m_strPath = path;
   m_strError.clear();
   m_bFailed = false;
+  m_bStopped = false;
+  m_nStopAt = 0;
   m_nFileSize = Size();
   // The first bytes tell a compressed or compact file from plain text.
   char first[80];
@@ -74,12 +76,18 @@ bool TextReader::OpenSource() {
   codec::StreamForm form;
   m_pSource = codec::OpenSource(m_strPath, &form, m_bReadAhead);
   m_bCompact = form.crxVersion != 0;
-  if (m_pSource->Failed()) {
-    // Opened a moment ago: what fails now is the content.
-    m_strError = m_pSource->Error();
-    m_bFailed = true;
-  }
+  // Opened a moment ago: what fails now is the content.
+  if (m_pSource->Failed()) SourceFailed();
   return true;
+}
+
+void TextReader::SourceFailed() {
+  m_bFailed = true;
+  m_strError = m_pSource->Error();
+  if (m_pSource->StoppedEarly()) {
+    m_bStopped = true;
+    m_nStopAt = m_pSource->StopOffset();
+  }
 }
 
 void TextReader::Close() {
@@ -87,6 +95,8 @@ void TextReader::Close() {
   m_pFile = nullptr;
   m_pSource.reset();
   m_bCompact = false;
+  m_bStopped = false;
+  m_nStopAt = 0;
   Reset();
 }
 
@@ -122,7 +132,8 @@ bool TextReader::Seek(uint64_t offset) {
       m_nPos += take;
       m_nConsumed += take;
     }
-    return m_nConsumed == offset && !m_bFailed;
+    // Data that stop early beyond offset do not keep it from being reached.
+    return m_nConsumed == offset && (!m_bFailed || m_bStopped);
   }
   if (m_pFile == nullptr) return false;
   std::clearerr(m_pFile);
@@ -165,10 +176,7 @@ bool TextReader::Fill() {
     m_nEnd += got;
     m_nNextRead = m_nBlock;
     if (got < want) {
-      if (m_pSource->Failed()) {
-        m_bFailed = true;
-        m_strError = m_pSource->Error();
-      }
+      if (m_pSource->Failed()) SourceFailed();
       m_bEof = true;
     }
     return got > 0;

@@ -98,6 +98,17 @@ class TextReader {
   uint64_t Consumed() const { return m_nConsumed; }
   // A read error happened since Open.
   bool Failed() const { return m_bFailed; }
+  // The decoded text stops early (codec::ByteSource::StoppedEarly): a
+  // compressed or compact file cut off. Reading then ends as Failed() at the
+  // text's end, so a reader that does not ask treats it as any read error;
+  // one that asks may keep the text up to there, which is sound. Kept from
+  // the first time it is met until the next Open, whatever Seek and Rewind
+  // do: every pass through the file ends at the same byte of text.
+  bool StoppedEarly() const { return m_bStopped; }
+  // Where the data stop: the byte of the file itself (the compressed byte).
+  uint64_t StopOffset() const { return m_nStopAt; }
+  // A read error other than the data stopping early.
+  bool ReadFailed() const { return m_bFailed && !m_bStopped; }
 
  private:
   // Moves unread bytes to the front and reads more. False when nothing was
@@ -107,6 +118,8 @@ class TextReader {
 
   // Opens m_strPath as a decoded source (Open found it is not plain text).
   bool OpenSource();
+  // Takes the failure of the decoded source.
+  void SourceFailed();
 
   std::FILE* m_pFile = nullptr;                  // a plain file
   std::unique_ptr<codec::ByteSource> m_pSource;  // or the decoded text of another
@@ -122,6 +135,8 @@ class TextReader {
   size_t m_nEnd = 0;       // end of the buffered bytes
   bool m_bEof = false;
   bool m_bFailed = false;
+  bool m_bStopped = false;
+  uint64_t m_nStopAt = 0;
   uint64_t m_nConsumed = 0;
 };
 

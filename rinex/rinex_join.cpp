@@ -128,8 +128,9 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     GPSRinexObsFile& file = *reads[i].file;
     if (reads[i].header == nullptr && file.HoldsNoEpoch()) {
       // Nothing of it is used: neither its lines nor the times it states.
-      notices->push_back(
-          PassedOver(path, "holds no observation epoch", FileNameOf(path) + ": holds no observation epoch"));
+      notices->push_back(PassedOver(path, "holds no observation epoch",
+                                    FileNameOf(path) + ": holds no observation epoch" +
+                                        (file.GetStop().empty() ? "" : " (" + file.GetStop() + ")")));
       continue;
     }
     if (reads[i].header == nullptr) {

@@ -25,7 +25,9 @@ struct RinexObsHeader;
 //   accepted is passed over with a notice naming it and the reason (one
 //   that holds no epoch: "NAME: holds no observation epoch", nothing of its
 //   header used, its stated times included); one
-//   whose bytes cannot be read or decoded stops the join (JOIN_IO_ERROR);
+//   whose bytes cannot be read or decoded stops the join (JOIN_IO_ERROR),
+//   but one whose compressed data stop early is read up to there, its
+//   complete epochs kept (GPSRinexObsFile::GetStop);
 //   if none is left: JOIN_IO_ERROR.
 // - Set-up checks: CheckRinexSetup. Notices when neighbours name different
 //   markers or the inputs state different intervals.

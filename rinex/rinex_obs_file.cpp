@@ -382,7 +382,10 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
     m_bNoEpoch = true;
     return;
   }
-  if (extent.cutOff) {
+  // Data that stop early are told of once, by where they stop (see
+  // ReadObsHeader): a record they cut is part of what is left out.
+  const bool stopped = reader.StoppedEarly();
+  if (extent.cutOff && !stopped) {
     if (extent.cutHasTime) {
       m_notices.push_back(LeftOut(name + ": its last epoch, " + FormatCalendarTime(ToGpsTime(extent.cutTime)) +
                                   ", is incomplete and is left out"));
@@ -408,7 +411,8 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
     const auto apart = [](const RinexTime& a, const RinexTime& b) {
       return std::fabs((ToGpsTime(a) - ToGpsTime(b)).GetTotalSeconds());
     };
-    const bool namesTheCut = extent.cutOff && extent.cutHasTime && apart(stated, extent.cutTime) < tolerance;
+    const bool namesTheCut =
+        extent.cutOff && !stopped && extent.cutHasTime && apart(stated, extent.cutTime) < tolerance;
     // Some writers state the end of the span (23:59:59 for a day at 30 s):
     // only a whole interval or more tells of epochs that are not there.
     const double missing = header.m_fInterval > 0.0 ? header.m_fInterval * 0.999 : 0.5;
@@ -427,6 +431,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_strUnknownLabel.clear();
   m_strFieldProblem.clear();
   m_notices.clear();
+  m_strStop.clear();
   m_bNoEpoch = false;
 
   TextReader ownReader(size_t{64} << 10);
@@ -442,8 +447,12 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   auto header = std::make_unique<RinexObsHeader>();
   const ParseEnd end = ParseObsHeader(in, *header);
   if (end == PARSE_HEADER_END) ScanData(in, *header);
-  const bool readError = in.Failed();
+  // Compressed or compact data that stop early are read like a plain file
+  // cut at that point; only other read errors refuse the file.
+  const bool readError = in.ReadFailed();
   const std::string readProblem = in.Error();
+  const bool stopped = in.StoppedEarly() && !readError;
+  if (stopped) m_strStop = "the compressed data stop at byte " + std::to_string(in.StopOffset());
   in.Close();
 
   if (readError) {
@@ -471,8 +480,15 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
     m_strReason = "no time of last observation";
   }
   if (!m_strReason.empty()) {
+    if (stopped) m_strReason += " (" + m_strStop + ")";
     m_notices.clear();
     return nullptr;
+  }
+  if (stopped) {
+    // The last epoch kept is the data's last complete one.
+    m_notices.insert(m_notices.begin(),
+                     LeftOut(m_strName.substr(FileNameOffset(m_strName)) + ": " + m_strStop + "; the epochs after " +
+                             FormatCalendarTime(ToGpsTime(header->m_lastObs)) + " are left out"));
   }
 
   m_nStatus = OBS_HEADER_ACCEPTED;

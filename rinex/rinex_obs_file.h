@@ -116,9 +116,17 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // record at all (blank lines at most); its header is then not accepted,
   // whatever times it states.
   bool HoldsNoEpoch() const { return m_bNoEpoch; }
-  // What the user should know of an accepted file (an incomplete last epoch
-  // left out: a left-out notice; a TIME OF LAST OBS the data do not bear
-  // out), each naming the file.
+  // "the compressed data stop at byte N" when the last ReadObsHeader found
+  // the file's compressed or compact data cut off (read up to there like a
+  // plain file cut at that point); "" otherwise. A refusal's reason ends
+  // with it in brackets, an accepted file's first notice tells it with the
+  // last epoch kept.
+  const std::string& GetStop() const { return m_strStop; }
+  // What the user should know of an accepted file (compressed or compact
+  // data that stop early, "NAME: the compressed data stop at byte N; the
+  // epochs after T are left out", first, and an incomplete last epoch left
+  // out: left-out notices; a TIME OF LAST OBS the data do not bear out),
+  // each naming the file.
   const Notices& GetNotices() const { return m_notices; }
 
   // Epoch-line test of the loose scan for a line without a "G": the integer
@@ -154,6 +162,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   std::string m_strUnknownLabel;
   std::string m_strFieldProblem;  // a count field that holds no number of its width
   Notices m_notices;
+  std::string m_strStop;
   bool m_bNoEpoch = false;
 };
 

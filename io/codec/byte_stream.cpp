@@ -26,6 +26,18 @@ void ByteSource::Fail(const std::string& error) {
   m_error = error;
 }
 
+void ByteSource::FailStopped(const std::string& error, uint64_t offset) {
+  if (m_failed) return;
+  Fail(error);
+  m_stoppedEarly = true;
+  m_stopOffset = offset;
+}
+
+void ByteSource::FailLike(const ByteSource& other) {
+  if (other.StoppedEarly()) FailStopped(other.Error(), other.StopOffset());
+  else Fail(other.Error());
+}
+
 bool ByteSink::Fail(const std::string& error) {
   if (!m_failed) {
     m_failed = true;

@@ -9,6 +9,10 @@
 //   two apart. After a failure every Read returns 0 and Error() keeps the
 //   first failure's text, which names the byte offset of the underlying
 //   (compressed) input where reading failed.
+// - One failure is told apart from the others: StoppedEarly(), the data stop
+//   before the stream's end (a file cut off, as an interrupted download
+//   leaves it) while what came before is sound. Every byte handed out up to
+//   that failure is good text; a reader may keep it and leave out the rest.
 // - A sink's Write and Finish return false on failure; Failed() and Error()
 //   then tell why. Once failed, a sink refuses every further call.
 // Streams are not thread-safe; one thread uses a stream at a time.
@@ -56,13 +60,24 @@ class ByteSource {
 
   bool Failed() const { return m_failed; }
   const std::string& Error() const { return m_error; }
+  // The failure is that the data stop early (see above); StopOffset() is
+  // the byte of the underlying file where they stop.
+  bool StoppedEarly() const { return m_stoppedEarly; }
+  uint64_t StopOffset() const { return m_stopOffset; }
 
  protected:
   // Records the first failure; later ones are ignored.
   void Fail(const std::string& error);
+  // Records the data stopping early at offset of the underlying file.
+  void FailStopped(const std::string& error, uint64_t offset);
+  // Records the failure of other (a source below or beside this one), of
+  // the same kind.
+  void FailLike(const ByteSource& other);
 
  private:
   bool m_failed = false;
+  bool m_stoppedEarly = false;
+  uint64_t m_stopOffset = 0;
   std::string m_error;
 };
 

@@ -46,7 +46,7 @@ class Bzip2Source : public ByteSource {
       // with no input until it has none.
       const bool atEnd = m_in.Available() == 0 && !m_in.Refill();
       if (atEnd && m_in.InnerFailed()) {
-        Fail(m_in.InnerError());
+        FailLike(m_in.Inner());
         return 0;
       }
       m_bz.next_in = atEnd ? nullptr : const_cast<char*>(reinterpret_cast<const char*>(m_in.Data()));
@@ -54,7 +54,7 @@ class Bzip2Source : public ByteSource {
       const int status = BZ2_bzDecompress(&m_bz);
       if (!atEnd) m_in.Consume(m_in.Available() - m_bz.avail_in);
       if (atEnd && status == BZ_OK && m_bz.avail_out == n) {
-        FailAt("bzip2 data cut off");
+        StopAt("bzip2 data cut off");
         return 0;
       }
       if (status == BZ_STREAM_END) {
@@ -94,7 +94,7 @@ class Bzip2Source : public ByteSource {
   bool NextStream() {
     if (m_in.Available() == 0 && !m_in.Refill()) {
       if (m_in.InnerFailed())
-        Fail(m_in.InnerError());
+        FailLike(m_in.Inner());
       else
         m_done = true;
       return false;
@@ -106,6 +106,10 @@ class Bzip2Source : public ByteSource {
     return Start();
   }
   void FailAt(const char* what) { Fail(std::string(what) + " at byte " + std::to_string(m_in.Offset())); }
+  // The input ended before the stream did: the data stop early.
+  void StopAt(const char* what) {
+    FailStopped(std::string(what) + " at byte " + std::to_string(m_in.Offset()), m_in.Offset());
+  }
 
   InputBuffer m_in;
   bz_stream m_bz;

@@ -53,21 +53,28 @@ class CrxDecoder : public ByteSource {
       return FailHere("line too long");
     }
     if (read != LineRead::kLine && m_in.InnerFailed()) {
-      Fail(m_in.InnerError());
+      FailLike(m_in.Inner());
       return false;
     }
     if (read == LineRead::kEnd) return false;
     ++m_lineNo;
-    // Every line of the data section ends with LF: a last line without it
-    // is what is left of a cut-off file.
-    if (read == LineRead::kUnended && m_phase == Phase::kData) return FailHere("compact RINEX data cut off");
+    // A last line without its LF counts as it stands: the epoch it ends is
+    // whole when no line it needs is missing.
     return true;
   }
 
-  // A line that must be there: a missing one is a cut-off file.
+  // A line that must be there: a missing one is a cut-off file, whose data
+  // stop early (the epoch it cuts is left out).
   bool NeedLine() {
     if (NextLine()) return true;
-    if (!Failed()) FailHere("compact RINEX data cut off");
+    if (Failed()) return false;
+    if (m_phase == Phase::kData) {
+      FailStopped("compact RINEX: compact RINEX data cut off (line " + std::to_string(m_lineNo) + ") at byte " +
+                      std::to_string(m_in.Offset()),
+                  m_in.Offset());
+      return false;
+    }
+    FailHere("compact RINEX data cut off");
     return false;
   }
 

@@ -14,8 +14,11 @@ namespace codec {
 // inner must start with the "CRINEX VERS   / TYPE" line. The source fails
 // on a damaged file (an unknown version, a header without its end, a
 // difference before the start of its arc, a value that overflows or no
-// longer fits its field, a record cut off), naming the line of the compact
-// file and the byte offset of the underlying file where reading stopped.
+// longer fits its field), naming the line of the compact file and the byte
+// offset of the underlying file where reading stopped. Data that end inside
+// a record, or a source below whose data stop early, stop early in turn
+// (ByteSource::StoppedEarly): the records before go out whole, the cut one
+// not at all. A last line without its LF is read as it stands.
 // Memory stays flat: one epoch is held at a time.
 std::unique_ptr<ByteSource> MakeCrxDecoder(std::unique_ptr<ByteSource> inner);
 

@@ -44,7 +44,7 @@ class GzipSource : public ByteSource {
       // than the room left): it is asked with no input until it has none.
       const bool atEnd = m_in.Available() == 0 && !m_in.Refill();
       if (atEnd && m_in.InnerFailed()) {
-        Fail(m_in.InnerError());
+        FailLike(m_in.Inner());
         return 0;
       }
       m_z.next_in = atEnd ? nullptr : const_cast<Bytef*>(m_in.Data());
@@ -52,7 +52,7 @@ class GzipSource : public ByteSource {
       const int status = inflate(&m_z, Z_NO_FLUSH);
       if (!atEnd) m_in.Consume(m_in.Available() - m_z.avail_in);
       if (atEnd && status != Z_STREAM_END && m_z.avail_out == n) {
-        FailAt("gzip data cut off");
+        StopAt("gzip data cut off");
         return 0;
       }
       if (status == Z_STREAM_END) {
@@ -80,7 +80,7 @@ class GzipSource : public ByteSource {
     for (;;) {
       if (m_in.Available() == 0 && !m_in.Refill()) {
         if (m_in.InnerFailed()) {
-          Fail(m_in.InnerError());
+          FailLike(m_in.Inner());
           return false;
         }
         m_done = true;
@@ -109,6 +109,10 @@ class GzipSource : public ByteSource {
   }
 
   void FailAt(const char* what) { Fail(std::string(what) + " at byte " + std::to_string(m_in.Offset())); }
+  // The input ended before the member did: the data stop early.
+  void StopAt(const char* what) {
+    FailStopped(std::string(what) + " at byte " + std::to_string(m_in.Offset()), m_in.Offset());
+  }
 
   InputBuffer m_in;
   z_stream m_z;

@@ -12,7 +12,9 @@ namespace codec {
 // Decompresses the gzip file read from inner. Members follow each other;
 // zero bytes after the last member are ignored (tape padding). Fails on a
 // damaged member, on a file cut off inside a member, and on other bytes
-// after a member, naming the offset of inner's file where it stopped.
+// after a member, naming the offset of inner's file where it stopped; a
+// file that ends inside a member (its trailer included) stops early
+// (ByteSource::StoppedEarly) after handing out what it decoded.
 std::unique_ptr<ByteSource> MakeGzipSource(std::unique_ptr<ByteSource> inner);
 
 // Compresses into one gzip member written to inner; level 1..9 (6 is

@@ -75,6 +75,7 @@ class InputBuffer {
   }
   bool InnerFailed() const { return m_inner->Failed(); }
   const std::string& InnerError() const { return m_inner->Error(); }
+  bool InnerStoppedEarly() const { return m_inner->StoppedEarly(); }
   // Offset in the underlying file of the first unconsumed byte when the
   // inner source is the file itself (plain file and memory sources, the
   // seekable ones); for deeper stacks the inner source's own position (its

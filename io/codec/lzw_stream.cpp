@@ -63,7 +63,7 @@ class LzwSource : public ByteSource {
     m_started = true;
     unsigned char header[3];
     for (unsigned char& byte : header) {
-      if (!ReadByte(byte)) return FailInput(".Z header cut off");
+      if (!ReadByte(byte)) return FailInput(".Z header cut off", true);
     }
     if (header[0] != kMagic1 || header[1] != kMagic2) return FailAt("not a .Z file");
     m_maxBits = static_cast<int>(header[2] & kBitsMask);
@@ -85,7 +85,7 @@ class LzwSource : public ByteSource {
       // A short group is the last: what a proper end leaves after its last
       // code is less than a byte.
       if (m_groupShort && m_groupSize * 8 - m_bitOffset >= 8) {
-        FailAt(".Z data cut off inside a code");
+        StopAt(".Z data cut off inside a code");
         return -1;
       }
       if (m_freeEntry > m_maxCode) {
@@ -100,13 +100,13 @@ class LzwSource : public ByteSource {
       m_groupSize = 0;
       while (m_groupSize < m_bits && ReadByte(m_group[m_groupSize])) ++m_groupSize;
       if (m_in.InnerFailed()) {
-        Fail(m_in.InnerError());
+        FailLike(m_in.Inner());
         return -1;
       }
       const long bits = m_groupSize * 8L;
       if (bits < m_bits) {
         // A proper end leaves fewer than 8 bits after the last code.
-        if (bits >= 8) FailAt(".Z data cut off inside a code");
+        if (bits >= 8) StopAt(".Z data cut off inside a code");
         m_end = true;
         return -1;
       }
@@ -172,12 +172,17 @@ class LzwSource : public ByteSource {
     Fail(std::string(what) + " at byte " + std::to_string(m_in.Offset()));
     return false;
   }
-  bool FailInput(const char* what) {
+  // The codes end inside one: the data stop early.
+  bool StopAt(const char* what) {
+    FailStopped(std::string(what) + " at byte " + std::to_string(m_in.Offset()), m_in.Offset());
+    return false;
+  }
+  bool FailInput(const char* what, bool stopped) {
     if (m_in.InnerFailed()) {
-      Fail(m_in.InnerError());
+      FailLike(m_in.Inner());
       return false;
     }
-    return FailAt(what);
+    return stopped ? StopAt(what) : FailAt(what);
   }
 
   InputBuffer m_in;

@@ -31,7 +31,7 @@ class PeekSource : public ByteSource {
       return take;
     }
     const size_t got = m_inner->Read(buf, n);
-    if (got == 0 && m_inner->Failed()) Fail(m_inner->Error());
+    if (got == 0 && m_inner->Failed()) FailLike(*m_inner);
     return got;
   }
   uint64_t Offset() const override { return m_inner->Offset(); }

@@ -95,7 +95,8 @@ class PipeSource : public ByteSource {
         m_current = m_ring.Full();
         m_pos = 0;
         if (m_current == nullptr) {
-          if (m_innerFailed) Fail(m_innerError);
+          if (m_innerFailed && m_innerStopped) FailStopped(m_innerError, m_innerStopOffset);
+          else if (m_innerFailed) Fail(m_innerError);
           return done;
         }
         m_offset = m_current->offset;
@@ -134,6 +135,8 @@ class PipeSource : public ByteSource {
         // The end or a failure: recorded before the close is seen.
         if (m_inner->Failed()) {
           m_innerError = m_inner->Error();
+          m_innerStopped = m_inner->StoppedEarly();
+          m_innerStopOffset = m_inner->StopOffset();
           m_innerFailed = true;
         }
         m_ring.Close();
@@ -151,6 +154,8 @@ class PipeSource : public ByteSource {
   int64_t m_size = -1;
   // Written by the thread before Close, read after Full returned nullptr.
   bool m_innerFailed = false;
+  bool m_innerStopped = false;
+  uint64_t m_innerStopOffset = 0;
   std::string m_innerError;
 };
 

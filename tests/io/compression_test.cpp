@@ -135,6 +135,9 @@ TEST_P(CompressionTest, CutOffInputFailsNamingTheOffset) {
     ASSERT_TRUE(source->Failed()) << c.name << " cut to " << keep << " of " << packed.size();
     EXPECT_NE(source->Error().find("at byte " + std::to_string(keep)), std::string::npos)
         << c.name << ": " << source->Error();
+    // Told apart from damage: the data stop early, at the cut.
+    EXPECT_TRUE(source->StoppedEarly()) << c.name << ": " << source->Error();
+    EXPECT_EQ(source->StopOffset(), keep) << c.name;
     EXPECT_LE(got.size(), data.size());
     EXPECT_TRUE(SameBytes(got, data.substr(0, got.size()))) << c.name << ": what came before the cut is right";
   }
@@ -175,6 +178,11 @@ TEST_P(CompressionTest, DamagedInputFailsNamingAnOffset) {
     }
     ++failures;
     EXPECT_NE(source->Error().find("at byte "), std::string::npos) << source->Error();
+    // The check sum at the end of gzip and bzip2 data: damage, whatever
+    // came before.
+    if (at == packed.size() - 3 && std::string(c.name) != "compress") {
+      EXPECT_FALSE(source->StoppedEarly()) << c.name << ": " << source->Error();
+    }
   }
   EXPECT_GT(failures, 0) << c.name;
 }

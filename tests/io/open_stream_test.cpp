@@ -135,6 +135,10 @@ TEST(OpenStreamTest, CutOffFilesOfEveryFormFailWithTheOffset) {
       }
       ++seen;
       EXPECT_NE(source->Error().find("at byte "), std::string::npos) << FormName(form) << ": " << source->Error();
+      // Through every layer (the threads of the pipes, the compact
+      // decoder) the cut shows as data that stop early, where the file ends.
+      EXPECT_TRUE(source->StoppedEarly()) << FormName(form) << ": " << source->Error();
+      EXPECT_EQ(source->StopOffset(), bytes.size()) << FormName(form);
     }
     EXPECT_GT(seen, 0) << FormName(form);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "io/codec/byte_stream.h"
+#include "io/codec/gzip_stream.h"
 #include "support/test_files.h"
 
 namespace {
@@ -117,6 +120,44 @@ TEST(TextReaderTest, BlocksAfterPiecesContinueWhereThePiecesStopped) {
   EXPECT_EQ(reader.Consumed(), 0u);
   ASSERT_TRUE(reader.ReadPiece(piece));
   EXPECT_EQ(std::string(piece.text, piece.length), "header line");
+}
+
+TEST(TextReaderTest, CompressedDataThatStopEarlyEndTheTextAtTheSameByteEveryPass) {
+  std::string contents;
+  for (int i = 0; i < 20000; ++i) contents += "data line " + std::to_string(i * 7919 % 100003) + "\n";
+  auto memory = std::make_unique<codec::MemorySink>();
+  codec::MemorySink* packed = memory.get();
+  auto sink = codec::MakeGzipSink(std::move(memory));
+  ASSERT_TRUE(sink->Write(contents.data(), contents.size()) && sink->Finish());
+  for (bool readAhead : {false, true}) {
+    for (size_t cut : {packed->Data().size() / 2, packed->Data().size() - 3}) {
+      TempDir dir;
+      const std::string path = dir.File("in.txt.gz");
+      WriteFile(path, packed->Data().substr(0, cut));
+      TextReader reader(4096);
+      ASSERT_TRUE(reader.Open(path, readAhead));
+      std::string text;
+      const char* data = nullptr;
+      size_t size = 0;
+      while (reader.ReadBlock(data, size)) text.append(data, size);
+      // A read error to a reader that does not ask; the text up to there is
+      // sound.
+      EXPECT_TRUE(reader.Failed());
+      EXPECT_TRUE(reader.StoppedEarly());
+      EXPECT_FALSE(reader.ReadFailed());
+      EXPECT_EQ(reader.StopOffset(), cut);
+      EXPECT_LE(text.size(), contents.size());
+      EXPECT_EQ(text, contents.substr(0, text.size()));
+      // A seek short of the stop reaches its offset; the next pass ends
+      // where the first did.
+      ASSERT_TRUE(reader.Seek(text.size() / 2)) << cut;
+      std::string again;
+      while (reader.ReadBlock(data, size)) again.append(data, size);
+      EXPECT_EQ(again, text.substr(text.size() / 2)) << cut;
+      EXPECT_TRUE(reader.StoppedEarly());
+      EXPECT_FALSE(reader.ReadFailed());
+    }
+  }
 }
 
 TEST(TextReaderTest, MissingFileDoesNotOpen) {

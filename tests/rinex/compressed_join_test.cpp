@@ -3,6 +3,7 @@
 // damaged input stops the join naming the file and where it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -126,25 +127,278 @@ TEST(CompressedJoinTest, InputsInEveryFormJoinIntoEveryOutputForm) {
   }
 }
 
+// The joined text without its PGM / RUN BY / DATE line, which tells when
+// the join ran.
+std::string Undated(const std::string& text) {
+  const size_t label = text.find("PGM / RUN BY / DATE");
+  if (label == std::string::npos) return text;
+  const size_t begin = text.rfind('\n', label) + 1;
+  return text.substr(0, begin) + text.substr(text.find('\n', label) + 1);
+}
+
+// An input form: a compression, over plain or compact RINEX.
+struct InForm {
+  const char* suffix;
+  codec::Compression compression;
+  bool compact;
+};
+
+// text as form stores it; unended: the last line of what is compressed
+// (the compact text for a compact form) loses its line end.
+std::string Stored(const std::string& text, const InForm& form, bool unended) {
+  std::string inner = form.compact ? Encoded(text, codec::Compression::kNone, true) : text;
+  if (unended && !inner.empty() && inner.back() == '\n') inner.pop_back();
+  return form.compression == codec::Compression::kNone ? inner : Encoded(inner, form.compression, false);
+}
+
+TEST(CompressedJoinTest, ALastLineWithoutItsEndJoinsLikeTheEndedOne) {
+  RinexGenOptions a;
+  a.epochs = 6;
+  const RinexGenOptions b = FollowingFile(a, a.interval);
+  const RinexGenOptions c = FollowingFile(b, b.interval);
+  const std::vector<std::string> texts = {MakeRinexObs(a), MakeRinexObs(b), MakeRinexObs(c)};
+  const InForm forms[] = {{"", codec::Compression::kNone, false},
+                          {".gz", codec::Compression::kGzip, false},
+                          {"", codec::Compression::kNone, true},
+                          {".gz", codec::Compression::kGzip, true}};
+  for (const InForm& form : forms) {
+    for (size_t position = 0; position < texts.size(); ++position) {
+      const std::string what = std::string(form.compact ? "compact" : "plain") + form.suffix + " at " +
+                               std::to_string(position);
+      TempDir dir;
+      std::string joined[2];
+      for (bool unended : {false, true}) {
+        Lines inputs;
+        for (size_t k = 0; k < texts.size(); ++k) {
+          const std::string path =
+              dir.File(std::string(unended ? "u" : "e") + std::to_string(k) + (form.compact ? ".05d" : ".05o") +
+                       (k == position ? form.suffix : ""));
+          WriteFile(path, k == position ? Stored(texts[k], form, unended) : texts[k]);
+          inputs.push_back(path);
+        }
+        const std::string output = dir.File(unended ? "unended.05o" : "ended.05o");
+        std::unique_ptr<JoinJob> job;
+        RunJoin(job, inputs, output);
+        ASSERT_EQ(job->GetStatus(), JOIN_DONE) << what << (unended ? " unended: " : " ended: ") << job->GetDetail();
+        for (const std::string& notice : job->GetNotices())
+          EXPECT_EQ(notice.find("left out"), std::string::npos) << what << ": " << notice;
+        joined[unended] = Undated(ReadFile(output));
+      }
+      EXPECT_EQ(joined[1], joined[0]) << what;
+      // Every line ends, the last included, and no line runs into the next.
+      ASSERT_GE(joined[1].size(), 2u) << what;
+      EXPECT_EQ(joined[1].substr(joined[1].size() - 2), "\r\n") << what;
+      EXPECT_EQ(Data(joined[1]).size(), Data(texts[0]).size() + Data(texts[1]).size() + Data(texts[2]).size()) << what;
+    }
+  }
+}
+
+// A compressed input whose data stop early joins with its complete epochs,
+// as the plain text it decodes to up to there would; one that is damaged
+// stops the join naming the file and where. (Compact RINEX that is not
+// compressed has no end mark: cut inside its last line it reads like plain
+// text cut there, a last line that counts as it stands.)
+const InForm kCutForms[] = {{".gz", codec::Compression::kGzip, false},
+                            {".Z", codec::Compression::kCompress, false},
+                            {".bz2", codec::Compression::kBzip2, false},
+                            {".gz", codec::Compression::kGzip, true},
+                            {".bz2", codec::Compression::kBzip2, true}};
+
+// What a stored file's stream hands out before it stops, and whether and
+// where it says the data stop early.
+struct Decode {
+  std::string text;
+  bool stopped = false;
+  uint64_t stopAt = 0;
+};
+Decode DecodeBytes(const std::string& bytes) {
+  Decode decode;
+  auto source = codec::StackSource(std::make_unique<codec::MemorySource>(bytes), nullptr, false);
+  codec::ReadAll(*source, decode.text);
+  decode.stopped = source->StoppedEarly();
+  decode.stopAt = source->StopOffset();
+  return decode;
+}
+
+// Joins pieces (RINEX texts of consecutive data, piece cutIndex stored in
+// form and cut to cut bytes) and the same with that piece as the plain text
+// its stream hands out: both joins must agree (the neighbours' times and
+// the joined TIME OF LAST OBS taken from the last epoch kept), and the cut
+// input must be told of by the byte where its data stop.
+void ExpectCutJoinsLikeItsText(const std::vector<std::string>& pieces, size_t cutIndex, const InForm& form,
+                               size_t cut, const std::string& what) {
+  const std::string stored = Stored(pieces[cutIndex], form, false);
+  ASSERT_LT(cut, stored.size()) << what;
+  const std::string bytes = stored.substr(0, cut);
+  const Decode decode = DecodeBytes(bytes);
+  // The stream's part: the text up to the stop is the start of the whole
+  // text (compact RINEX decodes without trailing blanks).
+  const std::string whole = DecodeBytes(stored).text;
+  const size_t differ = std::mismatch(decode.text.begin(), decode.text.end(), whole.begin()).first - decode.text.begin();
+  ASSERT_EQ(differ, decode.text.size()) << what << ": the text differs at byte " << differ;
+  // Every cut of gzip, bzip2 and compact RINEX shows; a .Z file cut where
+  // a group of codes ends is a sound shorter file.
+  if (form.compression != codec::Compression::kCompress) {
+    EXPECT_TRUE(decode.stopped) << what;
+  }
+  if (decode.stopped) {
+    EXPECT_EQ(decode.stopAt, cut) << what;
+  }
+
+  TempDir dir;
+  const std::string name = std::string(form.compact ? "cut.05d" : "cut.05o") + form.suffix;
+  WriteFile(dir.File(name), bytes);
+  WriteFile(dir.File("text.05o"), decode.text);
+  Lines rest;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (k == cutIndex) continue;
+    rest.push_back(dir.File("p" + std::to_string(k) + ".05o"));
+    WriteFile(rest.back(), pieces[k]);
+  }
+  Lines cutInputs = {dir.File(name)}, textInputs = {dir.File("text.05o")};
+  cutInputs.insert(cutInputs.end(), rest.begin(), rest.end());
+  textInputs.insert(textInputs.end(), rest.begin(), rest.end());
+  std::unique_ptr<JoinJob> fromCut, fromText;
+  // The neighbour checks see the last epoch kept: with the usual largest
+  // gap both joins are refused alike or done alike.
+  RunJoin(fromCut, cutInputs, dir.File("fromcut.05o"));
+  RunJoin(fromText, textInputs, dir.File("fromtext.05o"));
+  ASSERT_EQ(fromCut->GetStatus(), fromText->GetStatus()) << what << ": " << fromCut->GetDetail();
+  std::string detail = fromCut->GetDetail();
+  for (size_t at; (at = detail.find(name)) != std::string::npos;) detail.replace(at, name.size(), "text.05o");
+  EXPECT_EQ(detail, fromText->GetDetail()) << what;
+  RunJoin(fromCut, cutInputs, dir.File("fromcut.05o"), 1 << 30);
+  RunJoin(fromText, textInputs, dir.File("fromtext.05o"), 1 << 30);
+  ASSERT_EQ(fromCut->GetStatus(), fromText->GetStatus()) << what << ": " << fromCut->GetDetail();
+  ASSERT_EQ(fromCut->GetStatus(), JOIN_DONE) << what << ": " << fromCut->GetDetail();
+  EXPECT_EQ(Undated(ReadFile(dir.File("fromcut.05o"))), Undated(ReadFile(dir.File("fromtext.05o")))) << what;
+  if (!decode.stopped) return;
+  // Told once: with the epochs kept, or why nothing of it is.
+  const std::string stop = "the compressed data stop at byte " + std::to_string(cut);
+  bool told = false;
+  for (const std::string& notice : fromCut->GetNotices()) {
+    const bool names = notice.compare(0, name.size(), name) == 0 && notice.find(stop) != std::string::npos;
+    EXPECT_FALSE(told && names) << what << ": told twice";
+    told = told || names;
+    EXPECT_EQ(notice.find("is incomplete"), std::string::npos) << what << ": " << notice;
+  }
+  EXPECT_TRUE(told) << what << ": no notice names " << name << " and says \"" << stop << "\"";
+}
+
+// Where to cut a stored file: inside its data, near its end (in the gzip
+// trailer, the bzip2 end of stream), and just after the RINEX header (the
+// first cut whose text holds END OF HEADER and its line end).
+std::vector<std::pair<std::string, size_t>> CutPoints(const std::string& stored) {
+  std::vector<std::pair<std::string, size_t>> cuts = {
+      {"a third in", stored.size() / 3}, {"two thirds in", stored.size() * 2 / 3}, {"4 bytes short", stored.size() - 4},
+      {"1 byte short", stored.size() - 1}};
+  size_t low = 0, high = stored.size();
+  while (low + 1 < high) {
+    const size_t mid = (low + high) / 2;
+    const std::string text = DecodeBytes(stored.substr(0, mid)).text;
+    const size_t end = text.find("END OF HEADER");
+    if (end != std::string::npos && text.find('\n', end) != std::string::npos) high = mid;
+    else low = mid;
+  }
+  cuts.push_back({"just after the header", high});
+  return cuts;
+}
+
+TEST(CompressedJoinTest, DataThatStopEarlyKeepTheirCompleteEpochs) {
+  RinexGenOptions a;
+  a.epochs = 60;
+  RinexGenOptions three;
+  three.version = 3.04;
+  three.epochs = 60;
+  for (const RinexGenOptions& first : {a, three}) {
+    const std::vector<std::string> pieces = {MakeRinexObs(first), MakeRinexObs(FollowingFile(first, first.interval))};
+    for (const InForm& form : kCutForms) {
+      if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
+      for (size_t cutIndex : {0, 1}) {
+        for (const auto& cut : CutPoints(Stored(pieces[cutIndex], form, false))) {
+          ExpectCutJoinsLikeItsText(pieces, cutIndex, form, cut.second,
+                                    std::string("RINEX ") + (first.version >= 3 ? "3" : "2") +
+                                        (form.compact ? " compact" : "") + form.suffix + (cutIndex ? " last" : " first") +
+                                        ", " + cut.first);
+        }
+      }
+    }
+  }
+}
+
+TEST(CompressedJoinTest, RealFilesThatStopEarlyKeepTheirCompleteEpochs) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  for (const char* name : {"rinex/07590920.05o", "rinex3/pdel0010.21o", "crx/delf0010.21o"}) {
+    const std::string original = shared + "/" + name;
+    if (!testing_support::FileExists(original)) {
+      ADD_FAILURE() << name << " is missing from the shared data";
+      continue;
+    }
+    // Two pieces at the middle epoch, each with the whole header.
+    const std::string text = ReadFile(original);
+    const size_t dataStart = text.find('\n', text.find("END OF HEADER")) + 1;
+    const bool three = text.compare(5, 1, "3") == 0;
+    const std::string mark = three ? "\n> " : text.substr(dataStart - 1, 4);  // "\n yy"
+    size_t middle = text.find(mark, dataStart + (text.size() - dataStart) / 2) + 1;
+    // A RINEX 2 epoch line: the year, then the month, two columns each.
+    while (!three && text.compare(middle + 6, 1, " ") != 0) middle = text.find(mark, middle) + 1;
+    const std::vector<std::string> pieces = {text.substr(0, middle), text.substr(0, dataStart) + text.substr(middle)};
+    for (const InForm& form : kCutForms) {
+      if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
+      for (const auto& cut : CutPoints(Stored(pieces[0], form, false)))
+        ExpectCutJoinsLikeItsText(pieces, 0, form, cut.second,
+                                  std::string(name) + (form.compact ? " compact" : "") + form.suffix + ", " + cut.first);
+    }
+  }
+}
+
 TEST(CompressedJoinTest, ADamagedInputStopsTheJoinNamingItAndWhere) {
   RinexGenOptions a;
   a.epochs = 200;
   const std::string text = MakeRinexObs(a);
-  for (const Form& form : kForms) {  // compact RINEX in every compression, and as it stands
-    if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
+  const std::string compact = Encoded(text, codec::Compression::kNone, true);
+  // A digit of a satellite line far into the compact text turned into a
+  // letter: no number.
+  size_t digit = compact.find_first_of("0123456789", compact.rfind('&', compact.size() * 3 / 4) + 1);
+  std::string badNumber = compact;
+  badNumber[digit] = 'x';
+  const std::string gzip = Encoded(compact, codec::Compression::kGzip, false);
+  std::string badCheck = gzip;
+  badCheck[badCheck.size() - 8] ^= 0x55;  // the CRC-32 of the trailer
+  std::string badBlock = gzip;
+  badBlock[10] |= 0x06;  // the first deflate block's type: 3, which is none
+  std::string bzip2Check;
+  if (codec::Bzip2Available()) {
+    bzip2Check = Encoded(compact, codec::Compression::kBzip2, false);
+    bzip2Check[12] ^= 0x55;  // the first block's CRC
+  }
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    const char* detail;
+  };
+  const std::vector<Case> cases = {
+      {"a bad number in compact RINEX", "a.05d", badNumber, "bad number"},
+      {"the same, gzip", "a.05d.gz", Encoded(badNumber, codec::Compression::kGzip, false), "bad number"},
+      {"a gzip checksum error", "a.05d.gz", badCheck, "damaged gzip data"},
+      {"a gzip format error", "a.05d.gz", badBlock, "damaged gzip data"},
+      {"a bzip2 checksum error", "a.05d.bz2", bzip2Check, "bzip2"},
+  };
+  for (const Case& c : cases) {
+    if (c.bytes.empty()) continue;  // no bzip2 in this build
     TempDir dir;
-    std::string packed = Encoded(text, form.compression, true);
-    packed.resize(packed.size() * 2 / 3);  // cut off
-    const std::string path = dir.File(std::string("a.05d") + form.suffix);
-    WriteFile(path, packed);
+    const std::string path = dir.File(c.name);
+    WriteFile(path, c.bytes);
     WriteFile(dir.File("b.05o"), MakeRinexObs(FollowingFile(a, a.interval)));
     std::unique_ptr<JoinJob> job;
     RunJoin(job, {path, dir.File("b.05o")}, dir.File("joined.05o"));
-    EXPECT_EQ(job->GetStatus(), JOIN_IO_ERROR) << form.suffix << ": " << job->GetDetail();
-    const std::string all = job->GetDetail() + (job->GetNotices().empty() ? "" : " " + job->GetNotices()[0]);
-    EXPECT_NE(all.find(std::string("a.05d") + form.suffix), std::string::npos) << all;
-    EXPECT_NE(all.find("byte"), std::string::npos) << all;
-    EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05o"))) << form.suffix;
+    EXPECT_EQ(job->GetStatus(), JOIN_IO_ERROR) << c.what << ": " << job->GetDetail();
+    EXPECT_NE(job->GetDetail().find(c.name), std::string::npos) << c.what << ": " << job->GetDetail();
+    EXPECT_NE(job->GetDetail().find(c.detail), std::string::npos) << c.what << ": " << job->GetDetail();
+    EXPECT_NE(job->GetDetail().find("byte"), std::string::npos) << c.what << ": " << job->GetDetail();
+    EXPECT_FALSE(testing_support::FileExists(dir.File("joined.05o"))) << c.what;
   }
 }
 
@@ -353,6 +607,53 @@ TEST(CompressedJoinTest, TwoRealDaysOfCompactRinexJoinIntoOne) {
   EXPECT_EQ(Data(Decoded(output, &form)), expected);
   EXPECT_EQ(form.compression, codec::Compression::kGzip);
   EXPECT_EQ(form.crxVersion, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompactSkimTest, RealCompactFilesThatStopEarlyReadLikeTheTextTheyHold) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  for (const char* name : {"crx/delf0010.21d", "crx/pdel0010.21d", "crx/ACOR00ESP_R_20213550000_01D_30S_MO.crx"}) {
+    const std::string original = shared + "/" + name;
+    if (!testing_support::FileExists(original)) {
+      ADD_FAILURE() << name << " is missing from the shared data";
+      continue;
+    }
+    const std::string stored = Encoded(ReadFile(original), codec::Compression::kGzip, false);
+    for (const auto& cut : CutPoints(stored)) {
+      const std::string what = std::string(name) + ".gz, " + cut.first;
+      const std::string bytes = stored.substr(0, cut.second);
+      const Decode decode = DecodeBytes(bytes);
+      EXPECT_TRUE(decode.stopped) << what;
+      EXPECT_EQ(decode.stopAt, cut.second) << what;
+      TempDir dir;
+      WriteFile(dir.File("cut.crx.gz"), bytes);
+      WriteFile(dir.File("text.rnx"), decode.text);
+      GPSRinexObsFile fromCut(dir.File("cut.crx.gz")), fromText(dir.File("text.rnx"));
+      const std::unique_ptr<RinexObsHeader> cutHeader = fromCut.ReadObsHeader();
+      const std::unique_ptr<RinexObsHeader> textHeader = fromText.ReadObsHeader();
+      const std::string stop = "the compressed data stop at byte " + std::to_string(cut.second);
+      ASSERT_EQ(cutHeader == nullptr, textHeader == nullptr) << what << ": " << fromCut.GetRejectReason();
+      EXPECT_EQ(fromCut.GetStop(), stop) << what;
+      if (cutHeader == nullptr) {
+        EXPECT_EQ(fromCut.GetRejectReason(), fromText.GetRejectReason() + " (" + stop + ")") << what;
+        continue;
+      }
+      EXPECT_TRUE(fromCut.GetFirstObs() == fromText.GetFirstObs()) << what;
+      EXPECT_TRUE(fromCut.GetLastObs() == fromText.GetLastObs()) << what;
+      EXPECT_EQ(cutHeader->m_nDataEnd, textHeader->m_nDataEnd) << what;
+      ASSERT_FALSE(fromCut.GetNotices().empty()) << what;
+      EXPECT_EQ(fromCut.GetNotices()[0].text, "cut.crx.gz: " + stop + "; the epochs after " +
+                                                  FormatCalendarTime(fromText.GetLastObs()) + " are left out")
+          << what;
+      EXPECT_TRUE(fromCut.GetNotices()[0].IsLeftOut()) << what;
+      for (const Notice& notice : fromCut.GetNotices())
+        EXPECT_EQ(notice.text.find("is incomplete"), std::string::npos) << what << ": " << notice.text;
+    }
+  }
 }
 
 }  // namespace
