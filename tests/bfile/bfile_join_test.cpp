@@ -147,14 +147,25 @@ TEST(JoinBFiles, EqualStartTimesAreOrderedWhateverTheListOrder) {
   SetOptions many = Small(dir, 1);
   many.site = "SITB";
   const GenFile a = Write(one)[0];
-  const GenFile b = Write(many)[0];
+  std::vector<GenFile> written;
+  std::string error;
+  ASSERT_TRUE(bfile_gen::WriteSet(many, &written, &error, true)) << error;
+  const GenFile b = written[0];
+  // a's one epoch is b's first, byte for byte.
+  const std::string bBytes = ReadFile(b.bPath);
+  const size_t bSecond = static_cast<size_t>(b.epochOffsets[1]);
+  WriteFile(a.bPath, ReadFile(a.bPath).substr(0, 90) + bBytes.substr(90, bSecond - 90));
 
-  // a (one epoch) ends where b begins: gap 0, in either list order.
+  // a (one epoch) ends where b begins, in either list order: a goes first
+  // and the epoch is written once.
   for (const std::vector<std::string>& listed : {std::vector<std::string>{a.bPath, b.bPath},
                                                  std::vector<std::string>{b.bPath, a.bPath}}) {
     const Joined joined = Join(listed, dir.File("BOUT.NEW"));
     ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
-    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == ExpectedB({a, b}));
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) ==
+                ReadFile(a.bPath) + bBytes.substr(bSecond, static_cast<size_t>(b.completeBytes) - bSecond));
+    EXPECT_EQ(joined.notices, (std::vector<std::string>{"BSITBA.001: its first epoch 2005-03-24 00:00:00 is also the "
+                                                        "last of BSITAA.001 and is written once"}));
   }
 }
 
