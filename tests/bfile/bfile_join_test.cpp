@@ -169,6 +169,62 @@ TEST(JoinBFiles, EqualStartTimesAreOrderedWhateverTheListOrder) {
   }
 }
 
+// b begins with the epoch a ends with (its stored bytes a copy of a's, or
+// one byte apart): written once, from a, or refused as an overlap.
+TEST(JoinBFiles, AnEpochInBothIsWrittenOnceWhenTheSameAndRefusedWhenNot) {
+  struct Case {
+    const char* edge;
+    bool changeLastByte;  // the last byte of b's copy (in a measurement) differs
+    bool changeSite;      // the site field of b's copy differs
+    int status;
+  };
+  const Case cases[] = {
+      {"the same bytes", false, false, JOIN_DONE},
+      {"a measurement byte differs", true, false, JOIN_OVERLAP},
+      {"the site differs", false, true, JOIN_OVERLAP},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    SetOptions o = Small(dir, 2);
+    o.gap = 0.0;  // b's first epoch has the time of a's last
+    std::vector<GenFile> files;
+    std::string error;
+    ASSERT_TRUE(bfile_gen::WriteSet(o, &files, &error, true)) << error;
+    const std::string a = ReadFile(files[0].bPath);
+    const size_t aLast = static_cast<size_t>(files[0].epochOffsets.back());
+    std::string shared = a.substr(aLast, static_cast<size_t>(files[0].completeBytes) - aLast);
+    if (c.changeLastByte) shared.back() = static_cast<char>(shared.back() ^ 1);
+    if (c.changeSite) shared[0] = shared[0] == 'X' ? 'Y' : 'X';  // the site field comes first
+    const std::string b = ReadFile(files[1].bPath);
+    const size_t bSecond = static_cast<size_t>(files[1].epochOffsets[1]);
+    WriteFile(files[1].bPath, b.substr(0, 90) + shared + b.substr(bSecond));
+    InputGuard guard({files[0].bPath, files[0].ePath, files[1].bPath, files[1].ePath});
+
+    const Joined joined = Join({files[1].bPath, files[0].bPath}, dir.File("BOUT.NEW"));
+    EXPECT_EQ(joined.status, c.status) << c.edge << ": " << joined.detail;
+    if (c.status != JOIN_DONE) {
+      EXPECT_NE(joined.detail.find("BSITEA.001 and BSITEB.001 both hold the epoch 2005-03-24 00:00:05, with different "
+                                   "data"),
+                std::string::npos)
+          << c.edge << ": " << joined.detail;
+      EXPECT_FALSE(FileExists(dir.File("BOUT.NEW"))) << c.edge;
+      EXPECT_FALSE(FileExists(dir.File("EOUT.NEW"))) << c.edge;
+      continue;
+    }
+    EXPECT_EQ(joined.notices, (std::vector<std::string>{"BSITEB.001: its first epoch 2005-03-24 00:00:05 is also the "
+                                                        "last of BSITEA.001 and is written once"}))
+        << c.edge;
+    // a whole, then b from its second epoch; both E-files whole.
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) ==
+                a.substr(0, static_cast<size_t>(files[0].completeBytes)) +
+                    b.substr(bSecond, static_cast<size_t>(files[1].completeBytes) - bSecond))
+        << c.edge;
+    EXPECT_TRUE(ReadFile(dir.File("EOUT.NEW")) == ExpectedE(files)) << c.edge;
+    EXPECT_FLOAT_EQ(joined.progress, 1.0f) << c.edge;
+    guard.ExpectUnchanged();
+  }
+}
+
 TEST(JoinBFiles, RefusalsNameTheFilesAndWhatDiffers) {
   struct Case {
     const char* edge;
