@@ -56,9 +56,10 @@ Status Run::CheckNeighbours(const std::vector<InputSpan>& spans, const std::vect
     const InputSpan& a = spans[order[k - 1]];
     const InputSpan& b = spans[order[k]];
     Status status;
-    if (SharesBoundaryEpoch(a, b)) {
+    if (SharesBoundaryEpoch(a, b) && m_request.maxGap >= 0) {
       // The epoch the two files were split at, in both: written once when
-      // they agree on it, refused as an overlap when they do not.
+      // they agree on it, refused as an overlap when they do not. (A
+      // negative maximum gap refuses every pair, this one too.)
       std::string notice;
       status = CheckBoundaryEpoch(a, b, m_format.CompareBoundaryEpochs(order[k - 1], order[k]), &notice);
       if (status.ok()) {

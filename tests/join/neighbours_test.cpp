@@ -176,4 +176,22 @@ TEST(BoundaryEpochDecision, AnOverlapOfMoreThanOneEpochIsNotAskedAbout) {
   EXPECT_TRUE(format.skipped.empty());
 }
 
+TEST(BoundaryEpochDecision, ANegativeMaximumGapRefusesASharedEpochToo) {
+  TempDir dir;
+  JoinRequest request;
+  for (const char* name : {"a.05o", "b.05o"}) {
+    request.inputs.push_back(dir.File(name));
+    WriteFile(request.inputs.back(), "data\n");
+  }
+  request.output = dir.File("joined.05o");
+  request.maxGap = -1;
+  ScriptedFormat format({Span(request.inputs[0], 345600.0, 345630.0), Span(request.inputs[1], 345630.0, 345660.0)},
+                        BoundaryRecords::kSame);
+  Quiet sink;
+  const JoinOutcome outcome = RunJoin(request, format, sink);
+  EXPECT_EQ(outcome.status.code(), JOIN_GAP);
+  EXPECT_TRUE(format.asked.empty());
+  EXPECT_TRUE(format.skipped.empty());
+}
+
 }  // namespace
