@@ -35,7 +35,9 @@ struct RinexObsHeader;
 //   trailing blanks aside (compact and compressed inputs compared as the
 //   text they decode to). A first epoch left out is cut from the copy by
 //   where its record lies in the text: the lines before and after it are
-//   copied as they would be otherwise.
+//   copied as they would be otherwise. Finding the last record of a
+//   compressed or compact input means reading it through once more; a
+//   plain one is read near its start and end only.
 // - Write: a header rebuilt from the earliest input (FormatObsHeader) and
 //   then the data records of every input, in order, unchanged but for line
 //   ends (CR LF), in the form the output's name or the request asks for;

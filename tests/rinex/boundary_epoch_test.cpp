@@ -270,6 +270,18 @@ TEST(BoundaryEpoch, WrittenOnceWhenTheSameAndRefusedWhenNot) {
     ASSERT_EQ(plain.status, JOIN_DONE) << plain.detail;
     EXPECT_EQ(plain.notices, (Lines{"no navigation files were found beside the inputs"}));
     EXPECT_EQ(WithoutProgramLine(joined), WithoutProgramLine(Decoded(otherOutput)));
+
+    // And the same as the whole file joined alone: its header's TIME OF
+    // FIRST OBS and TIME OF LAST OBS included.
+    TempDir alone;
+    const std::string wholePath = alone.File(nameA);
+    WriteFile(wholePath, Encoded(wholeText, c.formA));
+    const std::string aloneOutput = alone.File(c.compactOut ? "joined.05d" : "joined.05o");
+    const Outcome single = Join({wholePath}, aloneOutput);
+    ASSERT_EQ(single.status, JOIN_DONE) << single.detail;
+    const std::string joinedAlone = Decoded(aloneOutput);
+    EXPECT_EQ(WithoutProgramLine(joined), WithoutProgramLine(joinedAlone));
+    EXPECT_NE(joinedAlone.find("TIME OF LAST OBS"), std::string::npos);
   }
 }
 
