@@ -176,17 +176,20 @@ TEST(JoinBFiles, AnEpochInBothIsWrittenOnceWhenTheSameAndRefusedWhenNot) {
     const char* edge;
     bool changeLastByte;  // the last byte of b's copy (in a measurement) differs
     bool changeSite;      // the site field of b's copy differs
+    bool partialA;        // a ends in a cut-off epoch after the shared one
     int status;
   };
   const Case cases[] = {
-      {"the same bytes", false, false, JOIN_DONE},
-      {"a measurement byte differs", true, false, JOIN_OVERLAP},
-      {"the site differs", false, true, JOIN_OVERLAP},
+      {"the same bytes", false, false, false, JOIN_DONE},
+      {"the same bytes, a cut-off epoch after them in a", false, false, true, JOIN_DONE},
+      {"a measurement byte differs", true, false, false, JOIN_OVERLAP},
+      {"the site differs", false, true, false, JOIN_OVERLAP},
   };
   for (const Case& c : cases) {
     TempDir dir;
     SetOptions o = Small(dir, 2);
     o.gap = 0.0;  // b's first epoch has the time of a's last
+    if (c.partialA) o.damage = {bfile_gen::DAMAGE_PARTIAL_LAST_EPOCH, bfile_gen::DAMAGE_NONE};
     std::vector<GenFile> files;
     std::string error;
     ASSERT_TRUE(bfile_gen::WriteSet(o, &files, &error, true)) << error;
@@ -211,16 +214,22 @@ TEST(JoinBFiles, AnEpochInBothIsWrittenOnceWhenTheSameAndRefusedWhenNot) {
       EXPECT_FALSE(FileExists(dir.File("EOUT.NEW"))) << c.edge;
       continue;
     }
-    EXPECT_EQ(joined.notices, (std::vector<std::string>{"BSITEB.001: its first epoch 2005-03-24 00:00:05 is also the "
-                                                        "last of BSITEA.001 and is written once"}))
+    ASSERT_EQ(joined.notices.size(), c.partialA ? 2u : 1u) << c.edge;
+    EXPECT_EQ(joined.notices[0],
+              "BSITEB.001: its first epoch 2005-03-24 00:00:05 is also the last of BSITEA.001 and is written once")
         << c.edge;
+    if (c.partialA) {
+      EXPECT_EQ(joined.notices[1].find("BSITEA.001: partial last epoch at byte "), 0u) << c.edge;
+    }
     // a whole, then b from its second epoch; both E-files whole.
     EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) ==
                 a.substr(0, static_cast<size_t>(files[0].completeBytes)) +
                     b.substr(bSecond, static_cast<size_t>(files[1].completeBytes) - bSecond))
         << c.edge;
     EXPECT_TRUE(ReadFile(dir.File("EOUT.NEW")) == ExpectedE(files)) << c.edge;
-    EXPECT_FLOAT_EQ(joined.progress, 1.0f) << c.edge;
+    if (!c.partialA) {
+      EXPECT_FLOAT_EQ(joined.progress, 1.0f) << c.edge;  // dropped bytes are not counted
+    }
     guard.ExpectUnchanged();
   }
 }
