@@ -35,7 +35,8 @@ Status CheckTimes(const InputSpan& a, const InputSpan& b, int maxGap);
 // Loggers and converters that split a recording often put the epoch they
 // split at in both files: b then begins at the very epoch a ends with
 // (GPSTime equality). That one shared epoch is joined once when both files
-// hold the same data for it; CheckTimes does not apply to such a pair.
+// hold the same data for it; CheckTimes does not apply to such a pair
+// (unless the maximum gap is negative, which refuses every pair: RunJoin).
 bool SharesBoundaryEpoch(const InputSpan& a, const InputSpan& b);
 
 // What a format finds when it compares the records of a shared boundary
