@@ -1,5 +1,7 @@
 #include "bfile/bfile_join.h"
 
+#include <cmath>
+
 #include "bfile/bfile_reader.h"
 #include "bfile/bfile_setup.h"
 #include "bfile/efile.h"
@@ -23,6 +25,7 @@ struct BFileJoinFormat::Input {
   std::unique_ptr<GPSBFil5> file;
   std::string name;
   std::string problem;
+  bool skipFirst = false;  // its first epoch is not copied
 };
 
 BFileJoinFormat::BFileJoinFormat() = default;
@@ -39,7 +42,7 @@ void BFileJoinFormat::PlanFiles(const JoinRequest& request, JoinPlan* plan) cons
 Status BFileJoinFormat::ReadInputs(const JoinRequest& request, std::vector<InputSpan>* spans, Notices*) {
   m_output = request.output;
   for (const std::string& path : request.inputs) {
-    Input input{std::make_unique<GPSBFil5>(path), FileNameOf(path), std::string()};
+    Input input{std::make_unique<GPSBFil5>(path), FileNameOf(path), std::string(), false};
     if (!input.file->OpenAndFindTimes()) input.problem = input.file->GetProblem();
     if (input.file->IsOpen()) static_cast<void>(input.file->Close());  // read only: nothing to lose
     spans->push_back(InputSpan{path, input.file->StartTime(), input.file->EndTime(), "B-file", "GPS"});
@@ -55,6 +58,29 @@ Status BFileJoinFormat::CheckSetup(size_t earlier, size_t later) const {
   };
   return CheckBFileSetup(facts(m_inputs[earlier]), facts(m_inputs[later]));
 }
+
+BoundaryRecords BFileJoinFormat::BoundaryEpochBytes(Input& input, bool last, std::vector<unsigned char>& bytes) {
+  GPSBFil5& f = *input.file;
+  // An input whose times were not found has no epoch at the time it stands at.
+  if (!input.problem.empty() || !f.OpenForRead()) return BoundaryRecords::kUnreadable;
+  const bool read = f.ReadEpochBytes(last, bytes);
+  static_cast<void>(f.Close());  // read only: nothing to lose
+  if (!read) return BoundaryRecords::kUnreadable;
+  const GPSTime& expected = last ? f.EndTime() : f.StartTime();
+  const bool atTime = std::fabs(f.Epoch().header.timeOfWeek - expected.GetSecondsOfWeek()) < GPS_TIME_TOLERANCE;
+  return atTime ? BoundaryRecords::kSame : BoundaryRecords::kUnclear;
+}
+
+BoundaryRecords BFileJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t later) {
+  std::vector<unsigned char> lastOfEarlier;
+  std::vector<unsigned char> firstOfLater;
+  BoundaryRecords read = BoundaryEpochBytes(m_inputs[earlier], true, lastOfEarlier);
+  if (read == BoundaryRecords::kSame) read = BoundaryEpochBytes(m_inputs[later], false, firstOfLater);
+  if (read != BoundaryRecords::kSame) return read;
+  return lastOfEarlier == firstOfLater ? BoundaryRecords::kSame : BoundaryRecords::kDifferent;
+}
+
+void BFileJoinFormat::SkipFirstEpoch(size_t index) { m_inputs[index].skipFirst = true; }
 
 std::string BFileJoinFormat::RefusalNote() const {
   std::string text;
@@ -105,7 +131,9 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
   if (!f.OpenForRead()) return Status::IoError(input.name + ": " + f.GetProblem());
   if (!f.SeekFirstEpoch()) return Status::IoError(input.name + ": cannot be positioned at its first epoch");
   const GPSBLayout layout = f.Layout();
-  while (f.ReadNextEpoch()) {
+  // A first epoch the file before ends with has been written from there.
+  const bool more = !input.skipFirst || f.ReadNextEpoch();
+  while (more && f.ReadNextEpoch()) {
     if (!f.Epoch().WriteEpoch(outB, layout)) return WriteFailed(outputs, kBOutput, outB);
     if (!progress.Report(static_cast<uint64_t>(f.GetPosition()))) return CancelledStatus();
   }

@@ -24,6 +24,10 @@ class GPSFile;
 //   corrected to "CODEPHASE" is the one difference); the E-file gets every
 //   complete record of every input's E-file in the same order. Notices tell
 //   of bytes dropped (a partial last epoch or E-file record).
+// - A shared boundary epoch: the two epochs are the same when their stored
+//   bytes are. The later input's first epoch is then not copied; its E-file
+//   is copied whole all the same (its records are the satellites' data
+//   for the input's other epochs too, not part of any one epoch).
 class BFileJoinFormat : public JoinFormat {
  public:
   BFileJoinFormat();
@@ -32,6 +36,8 @@ class BFileJoinFormat : public JoinFormat {
   void PlanFiles(const JoinRequest& request, JoinPlan* plan) const override;
   Status ReadInputs(const JoinRequest& request, std::vector<InputSpan>* spans, Notices* notices) override;
   Status CheckSetup(size_t earlier, size_t later) const override;
+  BoundaryRecords CompareBoundaryEpochs(size_t earlier, size_t later) override;
+  void SkipFirstEpoch(size_t index) override;
   std::string RefusalNote() const override;
   std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                    Notices* notices) override;
@@ -39,6 +45,11 @@ class BFileJoinFormat : public JoinFormat {
 
  private:
   struct Input;
+  // The stored bytes of input's first epoch (or, with last, of its last
+  // complete one): kSame when they were read, kUnreadable when they cannot
+  // be, kUnclear when that epoch is not at the time the input's span has
+  // there.
+  static BoundaryRecords BoundaryEpochBytes(Input& input, bool last, std::vector<unsigned char>& bytes);
   Status CopyInput(Input& input, GPSFile& outB, GPSFile& outE, JoinOutputs& outputs, JoinProgress& progress,
                    Notices* notices);
 

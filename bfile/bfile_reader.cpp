@@ -244,6 +244,21 @@ bool GPSBFil5::WalkToLastEpoch() {
   return any && (m_stop == EPOCH_STOP_END || m_stop == EPOCH_STOP_PARTIAL);
 }
 
+bool GPSBFil5::ReadEpochBytes(bool last, std::vector<unsigned char>& bytes) {
+  if (!SeekFirstEpoch() || !ReadNextEpoch()) return false;
+  int64_t start = m_nEpochOffset;
+  int64_t end = m_nPosition;
+  if (last) {
+    while (ReadNextEpoch()) {
+      start = m_nEpochOffset;
+      end = m_nPosition;
+    }
+    if (m_stop != EPOCH_STOP_END && m_stop != EPOCH_STOP_PARTIAL) return false;
+  }
+  bytes.resize(static_cast<size_t>(end - start));
+  return Seek(0, start) && Read(bytes.data(), bytes.size(), 1);
+}
+
 bool GPSBFil5::SeekFirstEpoch() {
   m_stop = EPOCH_STOP_NONE;
   if (!Seek(0, BFILE_FIRST_EPOCH)) return false;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bfile/bfile_epoch.h"
 #include "bfile/bfile_header.h"
@@ -75,6 +76,12 @@ class GPSBFil5 : public GPSFile {
   // buffer unchanged) at the end of the file or on an epoch it cannot read.
   bool ReadNextEpoch();
   EpochStop GetEpochStop() const { return m_stop; }
+  // Needs the file open and its header read. The stored bytes of its first
+  // epoch or, with last, of the last complete epoch a walk from the first
+  // reaches (the epoch a copy of the file writes last); the epoch buffer
+  // then holds that epoch. False when there is none, the walk stops at an
+  // epoch it cannot read, or the bytes cannot be read.
+  bool ReadEpochBytes(bool last, std::vector<unsigned char>& bytes);
   // Offset of the epoch the last ReadNextEpoch began at.
   int64_t GetEpochOffset() const { return m_nEpochOffset; }
   // Offset just after the last complete epoch read (bytes consumed).

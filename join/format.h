@@ -39,6 +39,16 @@ class JoinFormat {
   // refusal with a detail naming both files.
   virtual Status CheckSetup(size_t earlier, size_t later) const = 0;
 
+  // The last epoch of the input at earlier and the first of the input at
+  // later have the same time (SharesBoundaryEpoch): whether their records
+  // hold the same data, in the format's own terms. Reads the two inputs.
+  virtual BoundaryRecords CompareBoundaryEpochs(size_t earlier, size_t later) = 0;
+
+  // Leaves the first epoch of the input at index (the one CompareBoundaryEpochs
+  // found the same as its predecessor's last) out of what Write writes; the
+  // rest of the input is written as it would be otherwise.
+  virtual void SkipFirstEpoch(size_t index) = 0;
+
   // Text added to the detail of any refusal between neighbours ("" for
   // none): what the format could not read of its inputs.
   virtual std::string RefusalNote() const { return std::string(); }

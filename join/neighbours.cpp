@@ -24,3 +24,23 @@ Status CheckTimes(const InputSpan& a, const InputSpan& b, int maxGap) {
     return Status(JOIN_GAP, times + ": gap " + FormatSeconds(gap) + " s, more than " + std::to_string(maxGap) + " s");
   return Status::Ok();
 }
+
+bool SharesBoundaryEpoch(const InputSpan& a, const InputSpan& b) { return a.last == b.first; }
+
+Status CheckBoundaryEpoch(const InputSpan& a, const InputSpan& b, BoundaryRecords found, std::string* notice) {
+  const std::string epoch = FormatCalendarTime(b.first);
+  const std::string both = FileNameOf(a.path) + " and " + FileNameOf(b.path) + " both hold the epoch " + epoch;
+  switch (found) {
+    case BoundaryRecords::kSame:
+      *notice = FileNameOf(b.path) + ": its first epoch " + epoch + " is also the last of " + FileNameOf(a.path) +
+                " and is written once";
+      return Status::Ok();
+    case BoundaryRecords::kDifferent:
+      break;
+    case BoundaryRecords::kUnclear:
+      return Status(JOIN_OVERLAP, both + ", whose records cannot be made out to compare them");
+    case BoundaryRecords::kUnreadable:
+      return Status::IoError(both + ", whose records cannot be read to compare them");
+  }
+  return Status(JOIN_OVERLAP, both + ", with different data");
+}

@@ -37,4 +37,29 @@ std::vector<size_t> OrderSpans(const std::vector<InputSpan>& spans);
 // 330 s, more than 120 s".
 Status CheckTimes(const InputSpan& a, const InputSpan& b, int maxGap);
 
+// Loggers and converters that split a recording often put the epoch they
+// split at in both files: b then begins at the very epoch a ends with
+// (GPSTime equality). That one shared epoch is joined once when both files
+// hold the same data for it; CheckTimes does not apply to such a pair
+// (unless the maximum gap is negative, which refuses every pair: RunJoin).
+bool SharesBoundaryEpoch(const InputSpan& a, const InputSpan& b);
+
+// What a format finds when it compares the records of a shared boundary
+// epoch: a's last and b's first.
+enum class BoundaryRecords {
+  kSame,        // the same data: the epoch is written once, from a
+  kDifferent,   // different data
+  kUnclear,     // the records cannot be told apart in the data around them
+  kUnreadable   // an input cannot be read
+};
+
+// The decision on a pair that shares its boundary epoch: Ok with *notice
+// "b.05o: its first epoch 2005-04-02 00:59:30 is also the last of a.05o and
+// is written once" when the records are the same; otherwise JOIN_OVERLAP
+// with a detail naming both files and the epoch: "a.05o and b.05o both hold
+// the epoch 2005-04-02 00:59:30, with different data" (or ", whose records
+// cannot be made out to compare them"); or, when an input cannot be read,
+// JOIN_IO_ERROR: "..., whose records cannot be read to compare them".
+Status CheckBoundaryEpoch(const InputSpan& a, const InputSpan& b, BoundaryRecords found, std::string* notice);
+
 #endif  // SPLICER_JOIN_NEIGHBOURS_H

@@ -42,7 +42,7 @@ class Run {
   void Phase(JoinPhase phase, double fraction) {
     if (m_observer != nullptr) m_observer->OnPhase(phase, fraction);
   }
-  Status CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order) const;
+  Status CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order, Notices* notices);
 
   const JoinRequest& m_request;
   JoinFormat& m_format;
@@ -50,9 +50,25 @@ class Run {
   JoinObserver* m_observer;
 };
 
-Status Run::CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order) const {
+Status Run::CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order,
+                            Notices* notices) {
   for (size_t k = 1; k < order.size(); ++k) {
-    Status status = CheckTimes(spans[order[k - 1]], spans[order[k]], m_request.maxGap);
+    const InputSpan& a = spans[order[k - 1]];
+    const InputSpan& b = spans[order[k]];
+    Status status;
+    if (SharesBoundaryEpoch(a, b) && m_request.maxGap >= 0) {
+      // The epoch the two files were split at, in both: written once when
+      // they agree on it, refused as an overlap when they do not. (A
+      // negative maximum gap refuses every pair, this one too.)
+      std::string notice;
+      status = CheckBoundaryEpoch(a, b, m_format.CompareBoundaryEpochs(order[k - 1], order[k]), &notice);
+      if (status.ok()) {
+        m_format.SkipFirstEpoch(order[k]);
+        notices->push_back(notice);
+      }
+    } else {
+      status = CheckTimes(a, b, m_request.maxGap);
+    }
     if (status.ok()) status = m_format.CheckSetup(order[k - 1], order[k]);
     if (!status.ok()) return Status(status.code(), status.detail() + m_format.RefusalNote());
   }
@@ -80,7 +96,7 @@ Status Run::Join(JoinOutcome& outcome) {
   const std::vector<size_t> order = OrderSpans(spans);
   outcome.inputs.clear();
   for (size_t index : order) outcome.inputs.push_back(spans[index]);
-  status = CheckNeighbours(spans, order);
+  status = CheckNeighbours(spans, order, &outcome.notices);
   if (!status.ok()) return status;
   const std::vector<PlannedFile> written = m_format.Prepare(m_request, order, &outcome.notices);
 

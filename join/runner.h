@@ -41,8 +41,11 @@ std::string LeftOutDetail(const Notices& notices);
 //  2. the plan (format.PlanFiles) checked (CheckPlan), and every file it
 //     reads that exists checked readable (CheckReadable);
 //  3. the inputs read (format.ReadInputs), put in order (OrderSpans) and
-//     each neighbour pair checked: CheckTimes, then format.CheckSetup; the
-//     first refusal is the outcome;
+//     each neighbour pair checked: CheckTimes (or, for a pair that shares
+//     its boundary epoch under a maximum gap of 0 or more,
+//     CheckBoundaryEpoch on what format.CompareBoundaryEpochs finds, and
+//     format.SkipFirstEpoch with a notice when it is the same), then
+//     format.CheckSetup; the first refusal is the outcome;
 //  4. the outputs (format.Prepare) staged (JoinOutputs) and written
 //     (format.Write);
 //  5. the last cancel point; then, for a strict request, JOIN_LEFT_OUT

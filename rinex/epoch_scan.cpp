@@ -146,6 +146,14 @@ class RecordWalk {
 
   bool InStep() const { return m_bInStep; }
   bool HaveFirst() const { return m_bHaveFirst; }
+  // The first observation record is complete and the walk has either met
+  // the line after it or lost step there; FirstRecord then tells whether it
+  // can be trusted.
+  bool FirstRecordSettled() const { return m_bFirstRecordDone && (m_bFirstRecordFollowed || !m_bFirstRecordTrusted); }
+  bool FirstRecord(RecordSpan& record) const {
+    record = m_firstRecord;
+    return m_bFirstRecordDone && m_bFirstRecordTrusted;
+  }
 
  private:
   enum State { SEEKING, EXPECT_EPOCH, CONTINUATION, BODY };
@@ -176,6 +184,12 @@ class RecordWalk {
   bool m_bBrokenTime = false;   // the time of the record that broke off last
   RinexTime m_brokenTime;
   uint64_t m_nBrokenAt = 0;
+  bool m_bHaveLastRecord = false;  // where the last complete observation record lies
+  RecordSpan m_lastRecord;
+  bool m_bFirstRecordDone = false;      // the first observation record is complete (walked from the start)
+  bool m_bFirstRecordTrusted = false;   // and every record up to it kept in step
+  bool m_bFirstRecordFollowed = false;  // another record began after it
+  RecordSpan m_firstRecord;
 };
 
 void RecordWalk::Line(uint64_t offset, const char* text, size_t length, size_t fullLength, uint64_t end) {
@@ -217,6 +231,7 @@ void RecordWalk::Line(uint64_t offset, const char* text, size_t length, size_t f
 
 void RecordWalk::Start(uint64_t offset, const EpochLine& epoch, size_t fullLength, uint64_t end) {
   if (m_bFromStart) m_bInStep = true;
+  if (m_bFirstRecordDone) m_bFirstRecordFollowed = true;
   m_current = epoch;
   m_nRecordStart = offset;
   if (epoch.IsObservation()) {
@@ -248,11 +263,19 @@ void RecordWalk::Complete(uint64_t end) {
   if (m_current.IsObservation()) {
     m_bHaveLast = true;
     m_last = m_current.time;
+    m_bHaveLastRecord = true;
+    m_lastRecord = RecordSpan{m_nRecordStart, end};
+    if (m_bFromStart && !m_bFirstRecordDone) {
+      m_bFirstRecordDone = true;
+      m_bFirstRecordTrusted = !m_bLostStep && !m_bShortRecord;
+      m_firstRecord = m_lastRecord;
+    }
   }
   m_state = EXPECT_EPOCH;
 }
 
 void RecordWalk::LoseStep(uint64_t offset) {
+  if (m_bFirstRecordDone && !m_bFirstRecordFollowed) m_bFirstRecordTrusted = false;
   const bool inRecord = m_state == CONTINUATION || m_state == BODY || offset == m_nRecordStart;
   m_bBrokenTime = inRecord && m_current.hasTime;
   if (m_bBrokenTime) m_brokenTime = m_current.time;
@@ -264,6 +287,7 @@ void RecordWalk::LoseStep(uint64_t offset) {
     // Locked on a line that only looked like an epoch line: start afresh.
     m_nRecords = 0;
     m_bHaveLast = false;
+    m_bHaveLastRecord = false;
     m_nLastCompleteEnd = 0;
   }
   m_state = SEEKING;
@@ -295,6 +319,8 @@ bool RecordWalk::Finish(uint64_t fileEnd, EpochExtent& extent) {
   extent.haveLast = m_bHaveLast;
   extent.last = m_last;
   extent.dataEnd = m_nLastCompleteEnd;
+  extent.haveLastRecord = m_bHaveLastRecord && !m_bShortRecord && !(m_bLostStep && m_nLostAt < m_lastRecord.end);
+  extent.lastRecord = m_lastRecord;
   if (m_state != EXPECT_EPOCH) {
     extent.cutOff = true;
     extent.cutAt = std::max(m_nBrokenAt, m_nLastCompleteEnd);
@@ -304,10 +330,16 @@ bool RecordWalk::Finish(uint64_t fileEnd, EpochExtent& extent) {
   return true;
 }
 
+// How far FeedLines feeds.
+enum FeedUntil {
+  FEED_TO_END,
+  FEED_TO_FIRST_EPOCH,   // until the walk has found its first observation epoch
+  FEED_TO_FIRST_RECORD   // until its record is settled (FirstRecordSettled)
+};
+
 // Feeds the lines from the reader's position to the end of the file to walk.
 // skipPartial: the position may be inside a line; its rest is passed over.
-// stopAtFirst: ends once the walk has found its first observation epoch.
-void FeedLines(TextReader& reader, RecordWalk& walk, bool skipPartial, bool stopAtFirst) {
+void FeedLines(TextReader& reader, RecordWalk& walk, bool skipPartial, FeedUntil until) {
   char first[TextReader::kMaxPiece];
   size_t firstLength = 0;
   size_t fullLength = 0;
@@ -332,7 +364,8 @@ void FeedLines(TextReader& reader, RecordWalk& walk, bool skipPartial, bool stop
     walk.Line(lineStart, first, firstLength, fullLength, reader.Consumed());
     inLine = false;
     lineStart = reader.Consumed();
-    if (stopAtFirst && walk.HaveFirst()) return;
+    if (until == FEED_TO_FIRST_EPOCH && walk.HaveFirst()) return;
+    if (until == FEED_TO_FIRST_RECORD && walk.FirstRecordSettled()) return;
   }
   if (inLine) walk.Line(lineStart, first, firstLength, fullLength, reader.Consumed());
 }
@@ -346,10 +379,10 @@ bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax&
   if (reader.CanSeek() && size > dataStart && tailBytes > 0 && size - dataStart > 2 * tailBytes) {
     RecordWalk head(syntax, true);
     if (!reader.Seek(dataStart)) return false;
-    FeedLines(reader, head, false, true);
+    FeedLines(reader, head, false, FEED_TO_FIRST_EPOCH);
     RecordWalk tail(syntax, false);
     if (head.HaveFirst() && reader.Seek(size - tailBytes)) {
-      FeedLines(reader, tail, true, false);
+      FeedLines(reader, tail, true, FEED_TO_END);
       EpochExtent fromTail;
       if (tail.InStep() && tail.Finish(size, fromTail)) {
         EpochExtent fromHead;
@@ -364,11 +397,18 @@ bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax&
   }
   RecordWalk whole(syntax, true);
   if (!reader.Seek(dataStart)) return false;
-  FeedLines(reader, whole, false, false);
+  FeedLines(reader, whole, false, FEED_TO_END);
   // A compressed file's size is known only now.
   const bool found = whole.Finish(reader.Consumed(), extent);
   extent.fileEnd = reader.Consumed();
   return found;
+}
+
+bool FindFirstObservationRecord(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, RecordSpan& record) {
+  RecordWalk walk(syntax, true);
+  if (!reader.Seek(dataStart)) return false;
+  FeedLines(reader, walk, false, FEED_TO_FIRST_RECORD);
+  return !reader.Failed() && walk.FirstRecord(record);
 }
 
 bool SkimCompactRecords(const std::string& path, const EpochSyntax& syntax, EpochExtent& extent) {

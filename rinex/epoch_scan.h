@@ -56,6 +56,13 @@ constexpr uint64_t kEpochTailBytes = uint64_t{64} << 10;
 void ScanEpochTimes(TextReader& reader, uint64_t headerEnd, RinexObsHeader& header,
                     uint64_t tailBytes = kEpochTailBytes);
 
+// Where one record lies in a file's text: from the first byte of its epoch
+// line up to just past the line end of its last line.
+struct RecordSpan {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
 // What the record walk found in a file's data section.
 struct EpochExtent {
   int records = 0;          // complete records (epochs and events)
@@ -73,6 +80,11 @@ struct EpochExtent {
   RinexTime cutTime;
   uint64_t cutAt = 0;       // where the left-out bytes start
   uint64_t fileEnd = 0;     // the text's end: its size in bytes
+  // Where the record of the last complete observation epoch lies (from its
+  // epoch line up to past its last line end), when the walk kept in step
+  // with every record it followed up to there and none of them ended early.
+  bool haveLastRecord = false;
+  RecordSpan lastRecord;
 };
 
 // Walks the records of the data section of the file open in reader, which
@@ -89,6 +101,15 @@ struct EpochExtent {
 // errors show in reader.Failed().
 bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, EpochExtent& extent,
                       uint64_t tailBytes = kEpochTailBytes);
+
+// The record of the first observation epoch (flag 0 or 1) of the data
+// section that starts at dataStart in the file open in reader, walked as
+// WalkEpochRecords walks it from there. True when that record is complete
+// and the walk keeps in step past it: the next line is an epoch line, a
+// blank line or the end of the text, and no record before it ended early.
+// Reads no further than the line after the record (and the blank lines
+// before it).
+bool FindFirstObservationRecord(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, RecordSpan& record);
 
 // The records of the compact RINEX file at path read from their epoch lines
 // alone (the observations are decoded only when the data are copied), with

@@ -11,6 +11,7 @@
 #include "io/text_copy.h"
 #include "io/text_writer.h"
 #include "join/outputs.h"
+#include "rinex/epoch_syntax.h"
 #include "rinex/rinex_names.h"
 #include "rinex/rinex_obs_file.h"
 #include "rinex/rinex_setup.h"
@@ -75,6 +76,21 @@ std::string StatedTimeSystem(const RinexObsHeader& header) {
 // The observation output is the first output; the navigation outputs follow.
 constexpr size_t kObsOutput = 0;
 
+std::string WithoutTrailingBlanks(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// Two records hold the same data: as many lines, each the same but for
+// trailing blanks.
+bool SameRecordLines(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (WithoutTrailingBlanks(a[i]) != WithoutTrailingBlanks(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // One accepted input: its path and its header record (released once its
@@ -82,6 +98,12 @@ constexpr size_t kObsOutput = 0;
 struct RinexJoinFormat::Input {
   std::string path;
   std::unique_ptr<RinexObsHeader> header;
+  GPSTime first;  // the times of its first and last observation epochs
+  GPSTime last;
+  // Its first observation epoch is left out of the copy: the record from
+  // firstRecord.start up to firstRecord.end.
+  bool skipFirst = false;
+  RecordSpan firstRecord;
 };
 
 RinexJoinFormat::RinexJoinFormat() = default;
@@ -146,7 +168,12 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     spans->push_back(
         InputSpan{path, file.GetFirstObs(), file.GetLastObs(), InputForm(path, reads[i].header->m_nVersion),
                   StatedTimeSystem(*reads[i].header)});
-    m_inputs.push_back(Input{path, std::move(reads[i].header)});
+    Input input;
+    input.path = path;
+    input.header = std::move(reads[i].header);
+    input.first = file.GetFirstObs();
+    input.last = file.GetLastObs();
+    m_inputs.push_back(std::move(input));
   }
   if (!readFailure.empty()) return Status::IoError(readFailure);
   if (m_inputs.empty())
@@ -160,6 +187,67 @@ Status RinexJoinFormat::CheckSetup(size_t earlier, size_t later) const {
   const Input& b = m_inputs[later];
   return CheckRinexSetup(*a.header, FileNameOf(a.path), *b.header, FileNameOf(b.path));
 }
+
+BoundaryRecords RinexJoinFormat::ReadBoundaryRecord(const Input& input, bool last, RecordSpan& record,
+                                                    std::vector<std::string>& lines) {
+  const RinexObsHeader& header = *input.header;
+  if (header.m_nDataStart == 0) return BoundaryRecords::kUnclear;
+  const Rinex2EpochSyntax rinex2(header.m_nNumObsTypes);
+  const Rinex3EpochSyntax rinex3;
+  const EpochSyntax& syntax = header.m_nVersion >= 3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
+  // The first record lies near the start: nothing is decoded ahead for it.
+  if (!m_reader.Open(input.path, last)) return BoundaryRecords::kUnreadable;
+  bool found = false;
+  if (last) {
+    EpochExtent extent;
+    found = WalkEpochRecords(m_reader, header.m_nDataStart, syntax, extent) && extent.haveLastRecord;
+    record = extent.lastRecord;
+  } else {
+    found = FindFirstObservationRecord(m_reader, header.m_nDataStart, syntax, record);
+  }
+  // The record must lie inside the data that are copied.
+  found = found && record.start >= header.m_nDataStart && record.end <= header.m_nDataEnd && m_reader.Seek(record.start);
+  lines.clear();
+  std::string line;
+  bool inLine = false;
+  TextPiece piece;
+  while (found && m_reader.Consumed() < record.end && m_reader.ReadPiece(piece)) {
+    line.append(piece.text, piece.length);
+    inLine = true;
+    if (!piece.newline) continue;
+    lines.push_back(line);
+    line.clear();
+    inLine = false;
+  }
+  if (inLine) lines.push_back(line);
+  const bool failed = m_reader.Failed();
+  found = found && !failed && m_reader.Consumed() >= record.end && !lines.empty();
+  m_reader.Close();
+  if (failed) return BoundaryRecords::kUnreadable;
+  if (!found) return BoundaryRecords::kUnclear;
+  // Its epoch line must give the time the input's span has at that end.
+  EpochLine epoch;
+  if (!syntax.Parse(lines.front().data(), lines.front().size(), epoch) || !epoch.IsObservation())
+    return BoundaryRecords::kUnclear;
+  GPSTime time;
+  static_cast<void>(time.SetCalendar(epoch.time.m_nYear, epoch.time.m_nMonth, epoch.time.m_nDay, epoch.time.m_nHour,
+                                     epoch.time.m_nMinute, epoch.time.m_fSecond));
+  return time == (last ? input.last : input.first) ? BoundaryRecords::kSame : BoundaryRecords::kUnclear;
+}
+
+BoundaryRecords RinexJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t later) {
+  RecordSpan lastOfEarlier;
+  RecordSpan firstOfLater;
+  std::vector<std::string> a;
+  std::vector<std::string> b;
+  BoundaryRecords read = ReadBoundaryRecord(m_inputs[earlier], true, lastOfEarlier, a);
+  if (read == BoundaryRecords::kSame) read = ReadBoundaryRecord(m_inputs[later], false, firstOfLater, b);
+  if (read != BoundaryRecords::kSame) return read;
+  m_inputs[later].firstRecord = firstOfLater;
+  return SameRecordLines(a, b) ? BoundaryRecords::kSame : BoundaryRecords::kDifferent;
+}
+
+void RinexJoinFormat::SkipFirstEpoch(size_t index) { m_inputs[index].skipFirst = true; }
 
 std::vector<PlannedFile> RinexJoinFormat::Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                                   Notices* notices) {
@@ -226,9 +314,18 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
     if (!m_reader.Open(input.path))
       return Status::IoError(FileNameOf(input.path) + " cannot be opened to copy its data (" + input.path + ")");
     const RinexObsHeader& header = *input.header;
-    const CopyResult result = header.m_nDataStart == 0
-                                  ? COPY_NO_HEADER_END
-                                  : CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress);
+    CopyResult result = COPY_NO_HEADER_END;
+    if (header.m_nDataStart != 0 && !input.skipFirst) {
+      result = CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress);
+    } else if (header.m_nDataStart != 0) {
+      // Around the record of its first epoch (the text it decodes to, for a
+      // compact input): what comes before it (event records), then the rest.
+      const RecordSpan& skipped = input.firstRecord;
+      result = skipped.start > header.m_nDataStart
+                   ? CopyTextRange(m_reader, writer, header.m_nDataStart, skipped.start, progress)
+                   : COPY_DONE;
+      if (result == COPY_DONE) result = CopyTextRange(m_reader, writer, skipped.end, header.m_nDataEnd, progress);
+    }
     progress.FinishFile(m_reader.FileSize());
     const std::string readProblem = m_reader.Error();
     m_reader.Close();

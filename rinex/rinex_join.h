@@ -11,6 +11,7 @@
 
 #include "io/text_reader.h"
 #include "join/format.h"
+#include "rinex/epoch_scan.h"
 #include "rinex/nav_file.h"
 #include "rinex/rinex_header_writer.h"
 
@@ -31,6 +32,14 @@ struct RinexObsHeader;
 //   if none is left: JOIN_IO_ERROR.
 // - Set-up checks: CheckRinexSetup. Notices when neighbours name different
 //   markers or the inputs state different intervals.
+// - A shared boundary epoch: the records of the two epochs are the same
+//   when they have as many lines and each line is the same, line ends and
+//   trailing blanks aside (compact and compressed inputs compared as the
+//   text they decode to). A first epoch left out is cut from the copy by
+//   where its record lies in the text: the lines before and after it are
+//   copied as they would be otherwise. Finding the last record of a
+//   compressed or compact input means reading it through once more; a
+//   plain one is read near its start and end only.
 // - Write: a header rebuilt from the earliest input (FormatObsHeader) and
 //   then the data records of every input, in order, unchanged but for line
 //   ends (CR LF), in the form the output's name or the request asks for;
@@ -44,12 +53,21 @@ class RinexJoinFormat : public JoinFormat {
   void PlanFiles(const JoinRequest& request, JoinPlan* plan) const override;
   Status ReadInputs(const JoinRequest& request, std::vector<InputSpan>* spans, Notices* notices) override;
   Status CheckSetup(size_t earlier, size_t later) const override;
+  BoundaryRecords CompareBoundaryEpochs(size_t earlier, size_t later) override;
+  void SkipFirstEpoch(size_t index) override;
   std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                    Notices* notices) override;
   Status Write(JoinOutputs& outputs, JoinProgress& progress, Notices* notices) override;
 
  private:
   struct Input;
+  // The lines (without line ends) of the record of input's first
+  // observation epoch (or, with last, of its last complete one) and where it
+  // lies in its text: kSame when it was read; kUnclear when the record
+  // cannot be made out, or its epoch line does not give the time the
+  // input's span has there; kUnreadable when the input cannot be read.
+  BoundaryRecords ReadBoundaryRecord(const Input& input, bool last, RecordSpan& record,
+                                     std::vector<std::string>& lines);
   Status WriteObservations(JoinOutputs& outputs, JoinProgress& progress, Notices* notices);
   Status WriteNavigation(JoinOutputs& outputs, size_t index, const NavJoinPlan& plan, JoinProgress& progress,
                          Notices* notices);

@@ -147,14 +147,90 @@ TEST(JoinBFiles, EqualStartTimesAreOrderedWhateverTheListOrder) {
   SetOptions many = Small(dir, 1);
   many.site = "SITB";
   const GenFile a = Write(one)[0];
-  const GenFile b = Write(many)[0];
+  std::vector<GenFile> written;
+  std::string error;
+  ASSERT_TRUE(bfile_gen::WriteSet(many, &written, &error, true)) << error;
+  const GenFile b = written[0];
+  // a's one epoch is b's first, byte for byte.
+  const std::string bBytes = ReadFile(b.bPath);
+  const size_t bSecond = static_cast<size_t>(b.epochOffsets[1]);
+  WriteFile(a.bPath, ReadFile(a.bPath).substr(0, 90) + bBytes.substr(90, bSecond - 90));
 
-  // a (one epoch) ends where b begins: gap 0, in either list order.
+  // a (one epoch) ends where b begins, in either list order: a goes first
+  // and the epoch is written once.
   for (const std::vector<std::string>& listed : {std::vector<std::string>{a.bPath, b.bPath},
                                                  std::vector<std::string>{b.bPath, a.bPath}}) {
     const Joined joined = Join(listed, dir.File("BOUT.NEW"));
     ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
-    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == ExpectedB({a, b}));
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) ==
+                ReadFile(a.bPath) + bBytes.substr(bSecond, static_cast<size_t>(b.completeBytes) - bSecond));
+    EXPECT_EQ(joined.notices, (std::vector<std::string>{"BSITBA.001: its first epoch 2005-03-24 00:00:00 is also the "
+                                                        "last of BSITAA.001 and is written once"}));
+  }
+}
+
+// b begins with the epoch a ends with (its stored bytes a copy of a's, or
+// one byte apart): written once, from a, or refused as an overlap.
+TEST(JoinBFiles, AnEpochInBothIsWrittenOnceWhenTheSameAndRefusedWhenNot) {
+  struct Case {
+    const char* edge;
+    bool changeLastByte;  // the last byte of b's copy (in a measurement) differs
+    bool changeSite;      // the site field of b's copy differs
+    bool partialA;        // a ends in a cut-off epoch after the shared one
+    int status;
+  };
+  const Case cases[] = {
+      {"the same bytes", false, false, false, JOIN_DONE},
+      {"the same bytes, a cut-off epoch after them in a", false, false, true, JOIN_DONE},
+      {"a measurement byte differs", true, false, false, JOIN_OVERLAP},
+      {"the site differs", false, true, false, JOIN_OVERLAP},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    SetOptions o = Small(dir, 2);
+    o.gap = 0.0;  // b's first epoch has the time of a's last
+    if (c.partialA) o.damage = {bfile_gen::DAMAGE_PARTIAL_LAST_EPOCH, bfile_gen::DAMAGE_NONE};
+    std::vector<GenFile> files;
+    std::string error;
+    ASSERT_TRUE(bfile_gen::WriteSet(o, &files, &error, true)) << error;
+    const std::string a = ReadFile(files[0].bPath);
+    const size_t aLast = static_cast<size_t>(files[0].epochOffsets.back());
+    std::string shared = a.substr(aLast, static_cast<size_t>(files[0].completeBytes) - aLast);
+    if (c.changeLastByte) shared.back() = static_cast<char>(shared.back() ^ 1);
+    if (c.changeSite) shared[0] = shared[0] == 'X' ? 'Y' : 'X';  // the site field comes first
+    const std::string b = ReadFile(files[1].bPath);
+    const size_t bSecond = static_cast<size_t>(files[1].epochOffsets[1]);
+    WriteFile(files[1].bPath, b.substr(0, 90) + shared + b.substr(bSecond));
+    InputGuard guard({files[0].bPath, files[0].ePath, files[1].bPath, files[1].ePath});
+
+    const Joined joined = Join({files[1].bPath, files[0].bPath}, dir.File("BOUT.NEW"));
+    EXPECT_EQ(joined.status, c.status) << c.edge << ": " << joined.detail;
+    if (c.status != JOIN_DONE) {
+      EXPECT_NE(joined.detail.find("BSITEA.001 and BSITEB.001 both hold the epoch 2005-03-24 00:00:05, with different "
+                                   "data"),
+                std::string::npos)
+          << c.edge << ": " << joined.detail;
+      EXPECT_FALSE(FileExists(dir.File("BOUT.NEW"))) << c.edge;
+      EXPECT_FALSE(FileExists(dir.File("EOUT.NEW"))) << c.edge;
+      continue;
+    }
+    ASSERT_EQ(joined.notices.size(), c.partialA ? 2u : 1u) << c.edge;
+    EXPECT_EQ(joined.notices[0],
+              "BSITEB.001: its first epoch 2005-03-24 00:00:05 is also the last of BSITEA.001 and is written once")
+        << c.edge;
+    if (c.partialA) {
+      EXPECT_EQ(joined.notices[1].find("BSITEA.001: partial last epoch at byte "), 0u) << c.edge;
+    }
+    // a whole, then b from its second epoch; both E-files whole.
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) ==
+                a.substr(0, static_cast<size_t>(files[0].completeBytes)) +
+                    b.substr(bSecond, static_cast<size_t>(files[1].completeBytes) - bSecond))
+        << c.edge;
+    EXPECT_TRUE(ReadFile(dir.File("EOUT.NEW")) == ExpectedE(files)) << c.edge;
+    if (!c.partialA) {
+      EXPECT_FLOAT_EQ(joined.progress, 1.0f) << c.edge;  // dropped bytes are not counted
+    }
+    guard.ExpectUnchanged();
   }
 }
 

@@ -54,6 +54,9 @@ class TextFormat : public JoinFormat {
     return Status::Ok();
   }
   Status CheckSetup(size_t, size_t) const override { return Status::Ok(); }
+  // The hourly spans never share an epoch.
+  BoundaryRecords CompareBoundaryEpochs(size_t, size_t) override { return BoundaryRecords::kDifferent; }
+  void SkipFirstEpoch(size_t) override {}
   std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                    Notices* notices) override {
     m_order = order;

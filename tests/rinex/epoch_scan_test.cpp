@@ -166,3 +166,66 @@ TEST(EpochScanTest, NulHidingTheEndOfHeaderLabelHidesItFromTheQuickSearchToo) {
 }
 
 }  // namespace
+
+// Where the records of the first and the last observation epochs lie: found
+// where the walk keeps in step with the records, and not where a record has
+// more or fewer lines than its epoch line announces.
+TEST(EpochScanTest, BoundaryRecordsAreFoundWhereTheRecordsKeepInStep) {
+  RinexGenOptions small;
+  small.version = 3.04;
+  small.systems = "G";
+  small.satellitesPerSystem = 2;
+  small.signalsPerSystem = 2;
+  small.epochs = 3;
+  const Rinex3EpochSyntax rinex3;
+  struct Case {
+    const char* name;
+    RinexGenOptions options;
+    std::string (*change)(const std::string& text, size_t secondEpoch);
+    bool firstFound;
+  };
+  const auto same = [](const std::string& text, size_t) { return text; };
+  const Case cases[] = {
+      {"as written", small, same, true},
+      {"a line too many in the first record",
+       small, [](const std::string& text, size_t second) { return text.substr(0, second) + "G99 1.0\n" + text.substr(second); },
+       false},
+      {"a line too few in the first record",
+       small, [](const std::string& text, size_t second) {
+         const size_t lastLine = text.rfind('\n', second - 2) + 1;
+         return text.substr(0, lastLine) + text.substr(second);
+       },
+       false},
+      {"a long file: the last record from the end", [] {
+         RinexGenOptions o = LongFile();
+         o.version = 3.04;
+         o.systems = "G";
+         return o;
+       }(), same, true},
+  };
+  for (const Case& c : cases) {
+    const std::string generated = MakeRinexObs(c.options);
+    const uint64_t dataStart = HeaderEnd(generated);
+    const std::string text = c.change(generated, generated.find("\n>", dataStart) + 1);
+    const uint64_t second = text.find("\n>", dataStart) + 1;
+    const uint64_t last = text.rfind("\n>") + 1;
+    TempDir dir;
+    const std::string path = dir.File("records.rnx");
+    WriteFile(path, text);
+    TextReader reader;
+    ASSERT_TRUE(reader.Open(path)) << c.name;
+    RecordSpan first;
+    EXPECT_EQ(FindFirstObservationRecord(reader, dataStart, rinex3, first), c.firstFound) << c.name;
+    if (c.firstFound) {
+      EXPECT_EQ(first.start, dataStart) << c.name;
+      EXPECT_EQ(first.end, second) << c.name;
+    }
+    EpochExtent extent;
+    ASSERT_TRUE(WalkEpochRecords(reader, dataStart, rinex3, extent)) << c.name;
+    EXPECT_EQ(extent.haveLastRecord, c.firstFound) << c.name;
+    if (c.firstFound) {
+      EXPECT_EQ(extent.lastRecord.start, last) << c.name;
+      EXPECT_EQ(extent.lastRecord.end, text.size()) << c.name;
+    }
+  }
+}

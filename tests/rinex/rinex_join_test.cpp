@@ -215,7 +215,10 @@ TEST_F(RinexJoinTest, EqualTimesAndTheMaximumGapAreJoined) {
     int maxGap;
     int status;
   };
-  const std::vector<Case> cases = {{0.0, 120, JOIN_DONE},  {0.0, 0, JOIN_DONE},   {120.0, 120, JOIN_DONE},
+  // Gap 0: b begins with the epoch a ends with, and the generator gives it
+  // other values there, so that it is an overlap (the same epoch with the
+  // same data is written once: boundary_epoch_test.cpp).
+  const std::vector<Case> cases = {{0.0, 120, JOIN_OVERLAP}, {0.0, 0, JOIN_OVERLAP}, {120.0, 120, JOIN_DONE},
                                    {121.0, 120, JOIN_GAP}, {30.0, 0, JOIN_GAP},   {300.0, 300, JOIN_DONE}};
   for (const Case& c : cases) {
     TempDir dir;
