@@ -480,6 +480,17 @@ std::string JsonDoc(const std::string& status, int exit, const std::string& mess
          ",\n  \"notices\": " + list(notices) + "\n}\n";
 }
 
+// text as it stands inside a JSON string: each "\\" doubled (the
+// separators of Windows paths).
+std::string InJson(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // The line of one piece of WriteRinexPieces: path and its 10 minutes from
 // 00:MM:00 to 00:MM+9:30 of 2005-04-02 in GPS time, in UTC: GPS time was 13 s
 // ahead of UTC in 2005.
@@ -503,9 +514,9 @@ TEST(CliJsonTest, AJoinPrintsOnlyTheDocumentOnStandardOutput) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, JsonDoc("joined", 0,
                            "Joined 3 files, first observation 2005-04-02 00:00:00, last observation "
-                           "2005-04-02 00:29:30: " + out + ", " + nav,
-                           "", {PieceLine(pieces[0], 0), PieceLine(pieces[1], 10), PieceLine(pieces[2], 20)}, {},
-                           {"\"" + out + "\"", "\"" + nav + "\""}, {}));
+                           "2005-04-02 00:29:30: " + InJson(out) + ", " + InJson(nav),
+                           "", {PieceLine(InJson(pieces[0]), 0), PieceLine(InJson(pieces[1]), 10), PieceLine(InJson(pieces[2]), 20)}, {},
+                           {"\"" + InJson(out) + "\"", "\"" + InJson(nav) + "\""}, {}));
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(FileExists(out));
   // --quiet leaves the document as it is.
@@ -527,8 +538,8 @@ TEST(CliJsonTest, ARefusalIsADocumentToo) {
   const size_t start = r.err.find(detail);
   const std::string fullDetail = r.err.substr(start, r.err.find('\n', start) - start);
   EXPECT_EQ(r.out, JsonDoc("overlap", 2, "Files overlap, cannot join", fullDetail,
-                           {PieceLine(dir.File("a.05o"), 0),
-                            "{\"path\": \"" + dir.File("b.05o") +
+                           {PieceLine(InJson(dir.File("a.05o")), 0),
+                            "{\"path\": \"" + InJson(dir.File("b.05o")) +
                                 "\", \"first\": \"2005-04-02T00:04:47Z\", \"last\": \"2005-04-02T00:14:17Z\", "
                                 "\"form\": \"RINEX 2\"}"},
                            {}, {}, {}));
@@ -544,10 +555,10 @@ TEST(CliJsonTest, ASkippedInputIsListedWithItsReason) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, JsonDoc("joined", 0,
                            "Joined 2 files, first observation 2005-04-02 00:00:00, last observation "
-                           "2005-04-02 00:29:30: " + out + ", " + nav,
-                           "", {PieceLine(pieces[0], 0), PieceLine(pieces[2], 20)},
-                           {"{\"path\": \"" + pieces[1] + "\", \"reason\": \"holds no observation epoch\"}"},
-                           {"\"" + out + "\"", "\"" + nav + "\""}, {"\"b.05o: holds no observation epoch\""}));
+                           "2005-04-02 00:29:30: " + InJson(out) + ", " + InJson(nav),
+                           "", {PieceLine(InJson(pieces[0]), 0), PieceLine(InJson(pieces[2]), 20)},
+                           {"{\"path\": \"" + InJson(pieces[1]) + "\", \"reason\": \"holds no observation epoch\"}"},
+                           {"\"" + InJson(out) + "\"", "\"" + InJson(nav) + "\""}, {"\"b.05o: holds no observation epoch\""}));
 
   // The same under --strict: refused, and the document says what would be left out.
   const CliResult strict =
@@ -555,8 +566,8 @@ TEST(CliJsonTest, ASkippedInputIsListedWithItsReason) {
   EXPECT_EQ(strict.status, 10) << strict.err;
   EXPECT_EQ(strict.out, JsonDoc("left-out", 10, "Nothing was joined: something would be left out (--strict)",
                                 "b.05o: holds no observation epoch",
-                                {PieceLine(pieces[0], 0), PieceLine(pieces[2], 20)},
-                                {"{\"path\": \"" + pieces[1] + "\", \"reason\": \"holds no observation epoch\"}"},
+                                {PieceLine(InJson(pieces[0]), 0), PieceLine(InJson(pieces[2]), 20)},
+                                {"{\"path\": \"" + InJson(pieces[1]) + "\", \"reason\": \"holds no observation epoch\"}"},
                                 {}, {"\"b.05o: holds no observation epoch\""}));
 }
 

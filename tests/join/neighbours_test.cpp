@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/path.h"
 #include "io/progress.h"
 #include "join/format.h"
 #include "join/outputs.h"
@@ -95,7 +96,7 @@ class ScriptedFormat : public JoinFormat {
     for (size_t index : m_order) {
       bool skip = false;
       for (size_t s : skipped) skip = skip || s == index;
-      std::fprintf(stream, "%s%s\n", m_spans[index].path.substr(m_spans[index].path.rfind('/') + 1).c_str(),
+      std::fprintf(stream, "%s%s\n", FileNameOf(m_spans[index].path).c_str(),
                    skip ? " from its second epoch" : "");
     }
     return std::fclose(stream) == 0 ? Status::Ok() : Status::IoError("cannot write");

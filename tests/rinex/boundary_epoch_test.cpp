@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/codec/open_stream.h"
+#include "io/path.h"
 #include "job/join_job.h"
 #include "join/status.h"
 #include "rinex/rinex_join.h"
@@ -231,8 +232,8 @@ TEST(BoundaryEpoch, WrittenOnceWhenTheSameAndRefusedWhenNot) {
     const Outcome o = Join({pathB, pathA}, output);
 
     const std::string epochTime = "2005-04-02 00:09:30";
-    const std::string nameA = pathA.substr(pathA.rfind('/') + 1);
-    const std::string nameB = pathB.substr(pathB.rfind('/') + 1);
+    const std::string nameA = FileNameOf(pathA);
+    const std::string nameB = FileNameOf(pathB);
     if (c.copy == Copy::kOtherValue) {
       EXPECT_EQ(o.status, JOIN_OVERLAP) << o.detail;
       EXPECT_NE(o.detail.find(nameA + " and " + nameB + " both hold the epoch " + epochTime + ", with different data"),
