@@ -73,9 +73,7 @@ bool TextReader::Open(const std::string& path, bool readAhead) {
 }
 
 bool TextReader::OpenSource() {
-  codec::StreamForm form;
-  m_pSource = codec::OpenSource(m_strPath, &form, m_bReadAhead);
-  m_bCompact = form.crxVersion != 0;
+  m_pSource = codec::OpenSource(m_strPath, &m_form, m_bReadAhead);
   // Opened a moment ago: what fails now is the content.
   if (m_pSource->Failed()) SourceFailed();
   return true;
@@ -94,7 +92,7 @@ void TextReader::Close() {
   if (m_pFile != nullptr) std::fclose(m_pFile);
   m_pFile = nullptr;
   m_pSource.reset();
-  m_bCompact = false;
+  m_form = codec::StreamForm();
   m_bStopped = false;
   m_nStopAt = 0;
   Reset();

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "io/codec/byte_stream.h"
+#include "io/codec/open_stream.h"
 
 // One piece of a line. text points into the reader's buffer and stays valid
 // until the next call on the reader; it may hold NUL bytes.
@@ -69,7 +70,10 @@ class TextReader {
   bool CanSeek() const { return m_pFile != nullptr; }
   // True when the open file is compact RINEX (compressed or not), read as
   // the RINEX text it decodes to.
-  bool IsCompact() const { return m_bCompact; }
+  bool IsCompact() const { return m_form.crxVersion != 0; }
+  // The form of the open file as found from its first bytes (compression
+  // and compact RINEX); none for a plain file.
+  const codec::StreamForm& Form() const { return m_form; }
   // Back to the first byte; false on a closed file or a failing seek.
   bool Rewind();
   // To offset bytes from the start; Consumed() then counts from offset.
@@ -123,7 +127,7 @@ class TextReader {
 
   std::FILE* m_pFile = nullptr;                  // a plain file
   std::unique_ptr<codec::ByteSource> m_pSource;  // or the decoded text of another
-  bool m_bCompact = false;
+  codec::StreamForm m_form;
   bool m_bReadAhead = true;
   std::string m_strPath;
   std::string m_strError;

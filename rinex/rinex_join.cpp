@@ -12,6 +12,7 @@
 #include "io/text_writer.h"
 #include "join/outputs.h"
 #include "rinex/epoch_syntax.h"
+#include "rinex/rinex_fields.h"
 #include "rinex/rinex_names.h"
 #include "rinex/rinex_obs_file.h"
 #include "rinex/rinex_setup.h"
@@ -41,10 +42,8 @@ codec::StreamForm ObservationForm(const JoinRequest& request) {
 
 // An observation input's form for summaries: "RINEX 2", "RINEX 3 compact",
 // "RINEX 4 gzip", "RINEX 3 compact bzip2", ... (compression "gzip",
-// "compress" for .Z, "bzip2"), found from its content as the join reads it.
-std::string InputForm(const std::string& path, int version) {
-  codec::StreamForm form;
-  static_cast<void>(codec::OpenSource(path, &form, false, false));
+// "compress" for .Z, "bzip2"), as its header was read in form.
+std::string InputForm(const codec::StreamForm& form, int version) {
   std::string text = "RINEX " + std::to_string(version);
   if (form.crxVersion != 0) text += " compact";
   switch (form.compression) {
@@ -59,10 +58,8 @@ std::string InputForm(const std::string& path, int version) {
 // The time system of an input's epochs: what its TIME OF FIRST OBS states,
 // else that of the file's one satellite system (GPS for mixed files).
 std::string StatedTimeSystem(const RinexObsHeader& header) {
-  std::string stated = header.m_firstObs.m_strSystem;
-  while (!stated.empty() && stated.back() == ' ') stated.pop_back();
-  while (!stated.empty() && stated.front() == ' ') stated.erase(0, 1);
-  if (!stated.empty()) return stated;
+  const std::string stated = WithoutTrailingBlanks(header.m_firstObs.m_strSystem);
+  if (!stated.empty()) return stated.substr(stated.find_first_not_of(' '));
   switch (header.m_cSatSystem) {
     case 'R': return "GLO";
     case 'E': return "GAL";
@@ -75,11 +72,6 @@ std::string StatedTimeSystem(const RinexObsHeader& header) {
 
 // The observation output is the first output; the navigation outputs follow.
 constexpr size_t kObsOutput = 0;
-
-std::string WithoutTrailingBlanks(std::string line) {
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
 
 // Two records hold the same data: as many lines, each the same but for
 // trailing blanks.
@@ -166,7 +158,7 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     }
     for (const Notice& notice : file.GetNotices()) notices->push_back(notice);
     spans->push_back(
-        InputSpan{path, file.GetFirstObs(), file.GetLastObs(), InputForm(path, reads[i].header->m_nVersion),
+        InputSpan{path, file.GetFirstObs(), file.GetLastObs(), InputForm(file.GetForm(), reads[i].header->m_nVersion),
                   StatedTimeSystem(*reads[i].header)});
     Input input;
     input.path = path;

@@ -432,6 +432,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_strFieldProblem.clear();
   m_notices.clear();
   m_strStop.clear();
+  m_form = codec::StreamForm();
   m_bNoEpoch = false;
 
   TextReader ownReader(size_t{64} << 10);
@@ -444,6 +445,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
     if (m_strReason.empty()) m_strReason = std::filesystem::exists(FsPath(m_strName), missing) ? "cannot be opened" : "not found";
     return nullptr;
   }
+  m_form = in.Form();
   auto header = std::make_unique<RinexObsHeader>();
   const ParseEnd end = ParseObsHeader(in, *header);
   if (end == PARSE_HEADER_END) ScanData(in, *header);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gps/gps_time.h"
+#include "io/codec/open_stream.h"
 #include "join/notice.h"
 #include "rinex/rinex_obs_header.h"
 
@@ -122,6 +123,9 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // with it in brackets, an accepted file's first notice tells it with the
   // last epoch kept.
   const std::string& GetStop() const { return m_strStop; }
+  // The form the last ReadObsHeader found the file in (compression and
+  // compact RINEX; none for a plain file).
+  const codec::StreamForm& GetForm() const { return m_form; }
   // What the user should know of an accepted file (compressed or compact
   // data that stop early, "NAME: the compressed data stop at byte N; the
   // epochs after T are left out", first, and an incomplete last epoch left
@@ -163,6 +167,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   std::string m_strFieldProblem;  // a count field that holds no number of its width
   Notices m_notices;
   std::string m_strStop;
+  codec::StreamForm m_form;
   bool m_bNoEpoch = false;
 };
 

@@ -63,11 +63,12 @@ Lines Data(const std::string& text) {
 struct Form {
   const char* suffix;
   codec::Compression compression;
+  const char* word;  // in the form summaries give of an input
 };
-const Form kForms[] = {{"", codec::Compression::kNone},
-                       {".gz", codec::Compression::kGzip},
-                       {".Z", codec::Compression::kCompress},
-                       {".bz2", codec::Compression::kBzip2}};
+const Form kForms[] = {{"", codec::Compression::kNone, ""},
+                       {".gz", codec::Compression::kGzip, " gzip"},
+                       {".Z", codec::Compression::kCompress, " compress"},
+                       {".bz2", codec::Compression::kBzip2, " bzip2"}};
 
 JoinJob* RunJoin(std::unique_ptr<JoinJob>& job, const Lines& inputs, const std::string& output, int maxGap = 120) {
   job = std::make_unique<JoinJob>(nullptr, JoinRinexFiles);
@@ -110,6 +111,11 @@ TEST(CompressedJoinTest, InputsInEveryFormJoinIntoEveryOutputForm) {
           const std::string what = std::string("in ") + inForm.suffix + (compactIn ? " crx" : "") + ", out " +
                                    output.substr(output.rfind('/') + 1);
           ASSERT_EQ(job->GetStatus(), JOIN_DONE) << what << ": " << job->GetDetail();
+          // Each input's form as its content tells it, in join order.
+          ASSERT_EQ(job->GetInputs().size(), 2u) << what;
+          EXPECT_EQ(job->GetInputs()[0].form, std::string("RINEX 2") + (compactIn ? " compact" : "") + inForm.word)
+              << what;
+          EXPECT_EQ(job->GetInputs()[1].form, "RINEX 2") << what;
           codec::StreamForm found;
           const std::string joined = Decoded(output, &found);
           EXPECT_EQ(found.compression, outForm.compression) << what;
