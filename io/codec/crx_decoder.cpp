@@ -19,7 +19,7 @@ constexpr size_t kBlock = BlockSize(size_t{1} << 18);
 
 class CrxDecoder : public ByteSource {
  public:
-  explicit CrxDecoder(std::unique_ptr<ByteSource> inner) : m_in(std::move(inner), kBlock) {
+  CrxDecoder(std::unique_ptr<ByteSource> inner, CrxEnd end) : m_in(std::move(inner), kBlock), m_end(end) {
     m_out.reserve(kBlock);
   }
 
@@ -58,8 +58,18 @@ class CrxDecoder : public ByteSource {
     }
     if (read == LineRead::kEnd) return false;
     ++m_lineNo;
-    // A last line without its LF counts as it stands: the epoch it ends is
-    // whole when no line it needs is missing.
+    // A last data line without its LF is whole only where the stream below
+    // proves its own end (a gzip or bzip2 trailer). Elsewhere (.Z, a plain
+    // file) it cannot be told from a line cut short, whose differences would
+    // decode to other values: the data stop there, and the record it is part
+    // of is left out.
+    if (read == LineRead::kUnended && m_end == CrxEnd::kUnchecked) {
+      if (m_phase != Phase::kData) return FailHere("compact RINEX header cut off before its END OF HEADER");
+      FailStopped("compact RINEX: compact RINEX data cut off (line " + std::to_string(m_lineNo) + ") at byte " +
+                      std::to_string(m_in.Offset()),
+                  m_in.Offset());
+      return false;
+    }
     return true;
   }
 
@@ -339,6 +349,7 @@ class CrxDecoder : public ByteSource {
   InputBuffer m_in;
   std::string m_line;        // a line that lies across input blocks
   std::string_view m_text;  // the current line
+  CrxEnd m_end;
   uint64_t m_lineNo = 0;
   std::string m_out;
   size_t m_outPos = 0;
@@ -356,8 +367,8 @@ class CrxDecoder : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> MakeCrxDecoder(std::unique_ptr<ByteSource> inner) {
-  return std::make_unique<CrxDecoder>(std::move(inner));
+std::unique_ptr<ByteSource> MakeCrxDecoder(std::unique_ptr<ByteSource> inner, CrxEnd end) {
+  return std::make_unique<CrxDecoder>(std::move(inner), end);
 }
 
 }  // namespace codec

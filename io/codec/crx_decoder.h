@@ -18,9 +18,13 @@ namespace codec {
 // offset of the underlying file where reading stopped. Data that end inside
 // a record, or a source below whose data stop early, stop early in turn
 // (ByteSource::StoppedEarly): the records before go out whole, the cut one
-// not at all. A last line without its LF is read as it stands.
+// not at all. A last line without its LF is read as it stands only when
+// inner proves its own end (CrxEnd::kChecked: a gzip or bzip2 stream, whose
+// trailer a cut cannot leave); otherwise it may be a line cut short and the
+// data stop early before the record it belongs to.
 // Memory stays flat: one epoch is held at a time.
-std::unique_ptr<ByteSource> MakeCrxDecoder(std::unique_ptr<ByteSource> inner);
+enum class CrxEnd { kChecked, kUnchecked };
+std::unique_ptr<ByteSource> MakeCrxDecoder(std::unique_ptr<ByteSource> inner, CrxEnd end = CrxEnd::kUnchecked);
 
 }  // namespace codec
 

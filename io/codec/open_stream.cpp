@@ -75,8 +75,9 @@ int CrxVersion(const std::string& start) {
 
 // The compact RINEX decoder over text; piped, it decodes on a thread of its
 // own, beside the decompression's and the reader's.
-std::unique_ptr<ByteSource> CrxDecoderOn(std::unique_ptr<ByteSource> text, bool pipe) {
-  auto decoder = MakeCrxDecoder(std::move(text));
+std::unique_ptr<ByteSource> CrxDecoderOn(std::unique_ptr<ByteSource> text, Compression below, bool pipe) {
+  const bool checked = below == Compression::kGzip || below == Compression::kBzip2;
+  auto decoder = MakeCrxDecoder(std::move(text), checked ? CrxEnd::kChecked : CrxEnd::kUnchecked);
   if (!pipe) return decoder;
   return MakePipeSource(std::move(decoder));
 }
@@ -150,11 +151,11 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
   if (form != nullptr) *form = found;
   if (text->CanSeek() && text->Seek(0)) {
     if (found.crxVersion == 0 || !decodeCompact) return text;
-    return CrxDecoderOn(std::move(text), pipe);
+    return CrxDecoderOn(std::move(text), found.compression, pipe);
   }
   text = std::make_unique<PeekSource>(std::move(text), std::move(start));
   if (found.crxVersion == 0 || !decodeCompact) return text;
-  return CrxDecoderOn(std::move(text), pipe);
+  return CrxDecoderOn(std::move(text), found.compression, pipe);
 }
 
 std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form, bool pipe, bool decodeCompact) {

@@ -55,8 +55,12 @@ std::string FormName(const StreamForm& form) {
   return std::string(form.crxVersion != 0 ? "crx" : "rnx") + codec::CompressionSuffix(form.compression);
 }
 
+// Written with a fixed compact header date, so that the bytes of a file do
+// not depend on the minute it was written.
 bool WriteFile(const std::string& path, const StreamForm& form, const std::string& text) {
-  auto sink = codec::OpenSink(path, form);
+  codec::SinkOptions options;
+  options.crx.date = "17-Dec-26 00:00";
+  auto sink = codec::OpenSink(path, form, options);
   return sink->Write(text.data(), text.size()) && sink->Finish();
 }
 
@@ -119,7 +123,8 @@ TEST(OpenStreamTest, CutOffFilesOfEveryFormFailWithTheOffset) {
     ASSERT_TRUE(WriteFile(path, form, text));
     const std::string whole = testing_support::ReadFile(path);
     // .Z has no trailer: a cut is seen only when it leaves part of a code
-    // (the text read is then a true beginning); several cuts are tried.
+    // or, in compact RINEX, part of a line (the text read is then a true
+    // beginning); several cuts are tried.
     int seen = 0;
     for (size_t keep = whole.size() / 2; keep < whole.size() / 2 + 6; ++keep) {
       std::string bytes = whole.substr(0, keep);

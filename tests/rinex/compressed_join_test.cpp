@@ -163,11 +163,15 @@ TEST(CompressedJoinTest, ALastLineWithoutItsEndJoinsLikeTheEndedOne) {
   const RinexGenOptions b = FollowingFile(a, a.interval);
   const RinexGenOptions c = FollowingFile(b, b.interval);
   const std::vector<std::string> texts = {MakeRinexObs(a), MakeRinexObs(b), MakeRinexObs(c)};
+  // Compact RINEX without a checkable end (plain, .Z) is not here: its
+  // unended last line cannot be told from one cut short, and it joins as
+  // data that stop early (DataThatStopEarlyKeepTheirCompleteEpochs).
   const InForm forms[] = {{"", codec::Compression::kNone, false},
                           {".gz", codec::Compression::kGzip, false},
-                          {"", codec::Compression::kNone, true},
-                          {".gz", codec::Compression::kGzip, true}};
+                          {".gz", codec::Compression::kGzip, true},
+                          {".bz2", codec::Compression::kBzip2, true}};
   for (const InForm& form : forms) {
+    if (form.compression == codec::Compression::kBzip2 && !codec::Bzip2Available()) continue;
     for (size_t position = 0; position < texts.size(); ++position) {
       const std::string what = std::string(form.compact ? "compact" : "plain") + form.suffix + " at " +
                                std::to_string(position);
@@ -201,13 +205,15 @@ TEST(CompressedJoinTest, ALastLineWithoutItsEndJoinsLikeTheEndedOne) {
 
 // A compressed input whose data stop early joins with its complete epochs,
 // as the plain text it decodes to up to there would; one that is damaged
-// stops the join naming the file and where. (Compact RINEX that is not
-// compressed has no end mark: cut inside its last line it reads like plain
-// text cut there, a last line that counts as it stands.)
+// stops the join naming the file and where. (Compact RINEX without a
+// checkable end, plain or .Z, cut inside a line stops there too: the line
+// cut short would decode to other values.)
 const InForm kCutForms[] = {{".gz", codec::Compression::kGzip, false},
                             {".Z", codec::Compression::kCompress, false},
                             {".bz2", codec::Compression::kBzip2, false},
                             {".gz", codec::Compression::kGzip, true},
+                            {".Z", codec::Compression::kCompress, true},
+                            {"", codec::Compression::kNone, true},
                             {".bz2", codec::Compression::kBzip2, true}};
 
 // What a stored file's stream hands out before it stops, and whether and
@@ -242,9 +248,10 @@ void ExpectCutJoinsLikeItsText(const std::vector<std::string>& pieces, size_t cu
   const std::string whole = DecodeBytes(stored).text;
   const size_t differ = std::mismatch(decode.text.begin(), decode.text.end(), whole.begin()).first - decode.text.begin();
   ASSERT_EQ(differ, decode.text.size()) << what << ": the text differs at byte " << differ;
-  // Every cut of gzip, bzip2 and compact RINEX shows; a .Z file cut where
-  // a group of codes ends is a sound shorter file.
-  if (form.compression != codec::Compression::kCompress) {
+  // Every cut of gzip and bzip2 shows; a .Z file cut where a group of codes
+  // ends, or compact RINEX without compression cut between two records, is
+  // a sound shorter file.
+  if (form.compression != codec::Compression::kCompress && form.compression != codec::Compression::kNone) {
     EXPECT_TRUE(decode.stopped) << what;
   }
   if (decode.stopped) {
