@@ -13,6 +13,7 @@
 #endif
 
 #include "io/file_env.h"
+#include "support/cli_process.h"
 #include "support/test_files.h"
 #include "tools/bfile_gen.h"
 #include "tools/rinex_gen.h"
@@ -31,41 +32,13 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing_support::CliResult;
 
 // The program's path as the system's shell takes it.
-std::string CliPath() {
-  std::string path = SPLICER_CLI_PATH;
-#ifdef _WIN32
-  std::replace(path.begin(), path.end(), '/', '\\');
-#endif
-  return path;
-}
+std::string CliPath() { return testing_support::ShellPath(SPLICER_CLI_PATH); }
 
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = "\"" + CliPath() + "\"";
-  for (const auto& a : args) command += " \"" + a + "\"";
-  const std::string out = dir.File("cli.out"), err = dir.File("cli.err");
-  command += " >\"" + out + "\" 2>\"" + err + "\"";
-  CliResult r;
-#ifdef _WIN32
-  // cmd.exe takes a line that starts with a quote in one more pair of
-  // quotes; the wide call keeps names outside the ANSI code page.
-  command = "\"" + command + " <NUL\"";
-  r.status = _wsystem(FsPath(command).wstring().c_str());
-#else
-  command += " </dev/null";
-  int raw = std::system(command.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-  // Text as the program meant it: on Windows its "\n" reach the files as CR LF.
-  r.out = testing_support::ReadTextFile(out);
-  r.err = testing_support::ReadTextFile(err);
-  return r;
+  return testing_support::RunProgram(SPLICER_CLI_PATH, dir, args);
 }
 
 // Three consecutive 10-minute RINEX pieces at 30 s, named a.05o, b.05o, c.05o.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "job/join_job.h"
 #include "join/status.h"
 #include "rinex/rinex_join.h"
+#include "support/rinex_pieces.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
 
@@ -25,42 +25,10 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
-// A RINEX text as its header and its records, each with its line ends.
-struct Records {
-  std::string header;
-  std::vector<std::string> records;
-};
-
-bool IsEpochLine(const std::string& line) {
-  // RINEX 3 and 4: ">" and a four-digit year; RINEX 2: a two-digit year,
-  // month, day, hour, minute, seconds with seven decimals and a flag.
-  static const std::regex rinex2(
-      "^ [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9]\\.[0-9]{7}  [0-6]");
-  return line.compare(0, 2, "> ") == 0 || std::regex_search(line, rinex2);
-}
-
-Records SplitRecords(const std::string& text) {
-  Records split;
-  const size_t label = text.find("END OF HEADER");
-  size_t at = text.find('\n', label) + 1;
-  split.header = text.substr(0, at);
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(at, end - at);
-    if (IsEpochLine(line) || split.records.empty()) split.records.emplace_back();
-    split.records.back() += line;
-    at = end;
-  }
-  return split;
-}
-
-// header and records[from, to).
-std::string Piece(const Records& split, size_t from, size_t to) {
-  std::string text = split.header;
-  for (size_t k = from; k < to; ++k) text += split.records[k];
-  return text;
-}
+using testing_support::Piece;
+using testing_support::Records;
+using testing_support::SplitRecords;
+using testing_support::WithoutProgramLine;
 
 std::string WithCrLf(const std::string& text) {
   std::string out;
@@ -88,32 +56,10 @@ std::string Encoded(const std::string& text, Form form) {
   codec::StreamForm stream;
   stream.compression = form == Form::kGzip ? codec::Compression::kGzip : codec::Compression::kNone;
   stream.crxVersion = form == Form::kCompact ? 3 : 0;
-  codec::SinkOptions options;
-  options.pipe = false;
-  options.crx.date = "01-Jan-24 00:00";
-  auto memory = std::make_unique<codec::MemorySink>();
-  codec::MemorySink* out = memory.get();
-  auto sink = codec::StackSink(std::move(memory), stream, options);
-  EXPECT_TRUE(sink->Write(text.data(), text.size()) && sink->Finish()) << sink->Error();
-  return out->Data();
+  return testing_support::EncodedAs(text, stream);
 }
 
-// The RINEX text a file holds, whatever its form.
-std::string Decoded(const std::string& path) {
-  auto source = codec::OpenSource(path, nullptr, false);
-  std::string text;
-  EXPECT_TRUE(codec::ReadAll(*source, text)) << source->Error();
-  return text;
-}
-
-// The text without its PGM / RUN BY / DATE line: the date of the join is
-// the one thing two joins of the same data may write differently.
-std::string WithoutProgramLine(std::string text) {
-  const size_t label = text.find("PGM / RUN BY / DATE");
-  if (label == std::string::npos) return text;
-  const size_t start = text.rfind('\n', label) + 1;
-  return text.erase(start, text.find('\n', label) + 1 - start);
-}
+std::string Decoded(const std::string& path) { return testing_support::DecodedFile(path); }
 
 // The data lines, trailing blanks aside (compact RINEX does not keep them).
 Lines Data(const std::string& text) {
