@@ -3,8 +3,12 @@
 #include <zlib.h>
 
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/codec/input_buffer.h"
@@ -123,60 +127,202 @@ class GzipSource : public ByteSource {
   std::string m_deferred;  // a failure after bytes that still go out
 };
 
+// One gzip member made of blocks deflated each on its own, with the 32 KiB
+// of text before the block as its dictionary (so the ratio stays that of
+// one stream): every block but the last ends with a sync flush, which ends
+// its deflate data on a byte boundary, and the blocks' deflate data in
+// order are one valid deflate stream. The CRC of the whole is combined from
+// the blocks'. The blocks are deflated on worker threads while the writer
+// goes on; they are written in order, so the bytes do not depend on the
+// number of threads (none: each block is deflated in Write).
+constexpr size_t kDeflateBlock = BlockSize(size_t{1} << 17);
+constexpr size_t kWindow = 32768;
+
+struct DeflateJob {
+  std::vector<Bytef> input;
+  std::vector<Bytef> dictionary;  // the text before input, up to 32 KiB
+  bool last = false;
+  std::vector<Bytef> output;
+  uLong crc = 0;
+  bool ok = true;
+  bool done = false;
+};
+
+// A raw deflate stream at one level, reset for each block.
+class BlockDeflater {
+ public:
+  explicit BlockDeflater(int level) {
+    std::memset(&m_z, 0, sizeof m_z);
+    m_ready = deflateInit2(&m_z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~BlockDeflater() {
+    if (m_ready) deflateEnd(&m_z);
+  }
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+  void Deflate(DeflateJob& job) {
+    job.crc = crc32(0L, job.input.data(), static_cast<uInt>(job.input.size()));
+    job.ok = m_ready && deflateReset(&m_z) == Z_OK;
+    if (job.ok && !job.dictionary.empty())
+      job.ok = deflateSetDictionary(&m_z, job.dictionary.data(), static_cast<uInt>(job.dictionary.size())) == Z_OK;
+    if (!job.ok) return;
+    // Room for the block however it compresses, the flush's marker and the
+    // end of the stream besides.
+    job.output.resize(deflateBound(&m_z, static_cast<uLong>(job.input.size())) + 64);
+    m_z.next_in = job.input.data();
+    m_z.avail_in = static_cast<uInt>(job.input.size());
+    m_z.next_out = job.output.data();
+    m_z.avail_out = static_cast<uInt>(job.output.size());
+    const int status = deflate(&m_z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
+    job.ok = job.last ? status == Z_STREAM_END : (status == Z_OK && m_z.avail_in == 0 && m_z.avail_out != 0);
+    job.output.resize(job.output.size() - m_z.avail_out);
+  }
+
+ private:
+  z_stream m_z;
+  bool m_ready = false;
+};
+
 class GzipSink : public ByteSink {
  public:
-  GzipSink(std::unique_ptr<ByteSink> inner, int level) : m_inner(std::move(inner)), m_out(kBlock) {
-    std::memset(&m_z, 0, sizeof m_z);
-    if (level < 1 || level > 9) level = 6;
-    if (deflateInit2(&m_z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      Fail("gzip: out of memory");
-      return;
-    }
-    m_ready = true;
+  GzipSink(std::unique_ptr<ByteSink> inner, int level, unsigned threads)
+      : m_inner(std::move(inner)), m_level(level < 1 || level > 9 ? 6 : level), m_deflater(m_level) {
+    m_current.reserve(kDeflateBlock);
+    for (unsigned k = 0; k < threads; ++k) m_workers.emplace_back([this] { Work(); });
+    m_maxInFlight = 2 * threads + 1;
   }
   ~GzipSink() override {
-    if (m_ready) deflateEnd(&m_z);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
   }
 
   bool Write(const char* data, size_t n) override {
     if (Failed()) return false;
     while (n > 0) {
-      const size_t part = n > UINT_MAX ? UINT_MAX : n;
-      m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-      m_z.avail_in = static_cast<uInt>(part);
-      if (!Run(Z_NO_FLUSH)) return false;
+      const size_t room = kDeflateBlock - m_current.size();
+      const size_t part = n < room ? n : room;
+      m_current.insert(m_current.end(), reinterpret_cast<const Bytef*>(data), reinterpret_cast<const Bytef*>(data) + part);
       data += part;
       n -= part;
+      if (m_current.size() == kDeflateBlock && !Submit(false)) return false;
     }
     return true;
   }
 
   bool Finish() override {
     if (Failed()) return false;
-    m_z.avail_in = 0;
-    if (!Run(Z_FINISH)) return false;
+    if (!Submit(true)) return false;
+    while (!m_inFlight.empty()) {
+      if (!WriteOldest()) return false;
+    }
+    unsigned char trailer[8];
+    for (int k = 0; k < 4; ++k) trailer[k] = static_cast<unsigned char>(m_crc >> (8 * k));
+    for (int k = 0; k < 4; ++k) trailer[4 + k] = static_cast<unsigned char>(m_size >> (8 * k));
+    if (!m_inner->Write(reinterpret_cast<const char*>(trailer), sizeof trailer)) return Fail(m_inner->Error());
     if (!m_inner->Finish()) return Fail(m_inner->Error());
     return true;
   }
 
  private:
-  bool Run(int flush) {
+  // Hands the block gathered to a worker (or deflates it here), keeping at
+  // most m_maxInFlight blocks between the writer and the file.
+  bool Submit(bool last) {
+    if (!m_headerWritten) {
+      // RFC 1952: no name, no time; XFL for the levels gzip marks; OS Unix.
+      const unsigned char xfl = m_level == 9 ? 2 : (m_level == 1 ? 4 : 0);
+      const unsigned char header[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, xfl, 3};
+      if (!m_inner->Write(reinterpret_cast<const char*>(header), sizeof header)) return Fail(m_inner->Error());
+      m_headerWritten = true;
+    }
+    auto job = std::make_shared<DeflateJob>();
+    job->dictionary = m_window;
+    job->last = last;
+    // The window for the next block: the last 32 KiB of the text so far.
+    if (m_current.size() >= kWindow) {
+      m_window.assign(m_current.end() - kWindow, m_current.end());
+    } else {
+      m_window.insert(m_window.end(), m_current.begin(), m_current.end());
+      if (m_window.size() > kWindow) m_window.erase(m_window.begin(), m_window.end() - kWindow);
+    }
+    job->input.swap(m_current);
+    m_current.clear();
+    m_current.reserve(kDeflateBlock);
+    if (m_workers.empty()) {
+      m_deflater.Deflate(*job);
+      job->done = true;
+      m_inFlight.push_back(job);
+      return WriteOldest();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back(job);
+    }
+    m_wake.notify_one();
+    m_inFlight.push_back(job);
+    while (m_inFlight.size() > m_maxInFlight) {
+      if (!WriteOldest()) return false;
+    }
+    return true;
+  }
+
+  // Waits for the oldest block and writes its deflate data.
+  bool WriteOldest() {
+    std::shared_ptr<DeflateJob> job = m_inFlight.front();
+    m_inFlight.pop_front();
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_done.wait(lock, [&] { return job->done; });
+    }
+    if (!job->ok) return Fail("gzip: compression failed");
+    m_crc = crc32_combine(m_crc, job->crc, static_cast<z_off_t>(job->input.size()));
+    m_size += job->input.size();
+    if (!job->output.empty() &&
+        !m_inner->Write(reinterpret_cast<const char*>(job->output.data()), job->output.size()))
+      return Fail(m_inner->Error());
+    return true;
+  }
+
+  void Work() {
+    BlockDeflater deflater(m_level);
     for (;;) {
-      m_z.next_out = m_out.data();
-      m_z.avail_out = static_cast<uInt>(m_out.size());
-      const int status = deflate(&m_z, flush);
-      if (status == Z_STREAM_ERROR) return Fail("gzip: compression failed");
-      const size_t produced = m_out.size() - m_z.avail_out;
-      if (produced > 0 && !m_inner->Write(reinterpret_cast<const char*>(m_out.data()), produced))
-        return Fail(m_inner->Error());
-      if (flush == Z_FINISH ? status == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0)) return true;
+      std::shared_ptr<DeflateJob> job;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        job = m_queue.front();
+        m_queue.pop_front();
+      }
+      deflater.Deflate(*job);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        job->done = true;
+      }
+      m_done.notify_all();
     }
   }
 
   std::unique_ptr<ByteSink> m_inner;
-  std::vector<Bytef> m_out;
-  z_stream m_z;
-  bool m_ready = false;
+  int m_level;
+  BlockDeflater m_deflater;  // for a sink without workers
+  std::vector<Bytef> m_current;
+  std::vector<Bytef> m_window;
+  bool m_headerWritten = false;
+  uLong m_crc = crc32(0L, Z_NULL, 0);
+  uint64_t m_size = 0;  // the trailer keeps it modulo 2^32
+  std::deque<std::shared_ptr<DeflateJob>> m_inFlight;  // in file order
+  size_t m_maxInFlight = 1;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_done;
+  std::deque<std::shared_ptr<DeflateJob>> m_queue;
+  bool m_stop = false;
+  std::vector<std::thread> m_workers;
 };
 
 }  // namespace
@@ -185,8 +331,8 @@ std::unique_ptr<ByteSource> MakeGzipSource(std::unique_ptr<ByteSource> inner) {
   return std::make_unique<GzipSource>(std::move(inner));
 }
 
-std::unique_ptr<ByteSink> MakeGzipSink(std::unique_ptr<ByteSink> inner, int level) {
-  return std::make_unique<GzipSink>(std::move(inner), level);
+std::unique_ptr<ByteSink> MakeGzipSink(std::unique_ptr<ByteSink> inner, int level, unsigned threads) {
+  return std::make_unique<GzipSink>(std::move(inner), level, threads);
 }
 
 }  // namespace codec

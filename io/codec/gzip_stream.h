@@ -18,8 +18,11 @@ namespace codec {
 std::unique_ptr<ByteSource> MakeGzipSource(std::unique_ptr<ByteSource> inner);
 
 // Compresses into one gzip member written to inner; level 1..9 (6 is
-// gzip's own default). Finish writes the trailer and finishes inner.
-std::unique_ptr<ByteSink> MakeGzipSink(std::unique_ptr<ByteSink> inner, int level = 6);
+// gzip's own default). Finish writes the trailer and finishes inner. The
+// text is deflated in blocks of 128 KiB, each on one of threads workers
+// (none: in Write itself); the bytes written are the same whatever the
+// number of threads, and any gzip reader reads them.
+std::unique_ptr<ByteSink> MakeGzipSink(std::unique_ptr<ByteSink> inner, int level = 6, unsigned threads = 0);
 
 }  // namespace codec
 

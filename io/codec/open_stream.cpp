@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "io/codec/bzip2_stream.h"
 #include "io/codec/crx_decoder.h"
@@ -163,12 +164,22 @@ std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form
   return StackSource(std::move(file), form, pipe, decodeCompact);
 }
 
+namespace {
+
+unsigned GzipThreads(const SinkOptions& options) {
+  if (options.gzipThreads >= 0) return static_cast<unsigned>(options.gzipThreads);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 2 : cores;
+}
+
+}  // namespace
+
 std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const StreamForm& form, const SinkOptions& options) {
   if (file->Failed()) return file;
   std::unique_ptr<ByteSink> sink;
   switch (form.compression) {
     case Compression::kGzip:
-      sink = MakeGzipSink(std::move(file), options.gzipLevel);
+      sink = MakeGzipSink(std::move(file), options.gzipLevel, options.pipe ? GzipThreads(options) : 0);
       break;
     case Compression::kCompress:
       sink = MakeLzwSink(std::move(file));
@@ -180,7 +191,10 @@ std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const Stream
       sink = std::move(file);
       break;
   }
-  if (options.pipe && form.compression != Compression::kNone) sink = MakePipeSink(std::move(sink));
+  // gzip deflates on workers of its own; the others compress on a thread
+  // of their own behind a pipe.
+  if (options.pipe && form.compression != Compression::kNone && form.compression != Compression::kGzip)
+    sink = MakePipeSink(std::move(sink));
   if (form.crxVersion != 0) sink = MakeCrxEncoder(std::move(sink), options.crx);
   return sink;
 }

@@ -51,7 +51,11 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
 struct SinkOptions {
   int gzipLevel = 6;
   CrxOptions crx;
-  bool pipe = true;  // compression runs on a thread of its own
+  // Compression runs beside the writer: gzip on gzipThreads workers (-1:
+  // one per core), the others on a thread of their own. false: all of it
+  // in the writer's calls.
+  bool pipe = true;
+  int gzipThreads = -1;
 };
 
 // Creates path and stacks the writers of form on it: the compression, then

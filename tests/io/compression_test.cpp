@@ -14,6 +14,8 @@
 #include "io/codec/gzip_stream.h"
 #include "io/codec/lzw_stream.h"
 
+#include <zlib.h>
+
 namespace {
 
 using codec::ByteSink;
@@ -33,6 +35,9 @@ std::vector<Codec> AllCodecs() {
   return {
       {"gzip", [](std::unique_ptr<ByteSink> s) { return codec::MakeGzipSink(std::move(s)); },
        [](std::unique_ptr<ByteSource> s) { return codec::MakeGzipSource(std::move(s)); }, "gzip -dc", "gzip -c"},
+      // The same gzip, its blocks deflated on three workers.
+      {"gzip_workers", [](std::unique_ptr<ByteSink> s) { return codec::MakeGzipSink(std::move(s), 6, 3); },
+       [](std::unique_ptr<ByteSource> s) { return codec::MakeGzipSource(std::move(s)); }, "gzip -dc", "gzip -c"},
       {"bzip2", [](std::unique_ptr<ByteSink> s) { return codec::MakeBzip2Sink(std::move(s)); },
        [](std::unique_ptr<ByteSource> s) { return codec::MakeBzip2Source(std::move(s)); }, "bzip2 -dc", "bzip2 -c"},
       {"compress", [](std::unique_ptr<ByteSink> s) { return codec::MakeLzwSink(std::move(s)); },
@@ -43,7 +48,7 @@ std::vector<Codec> AllCodecs() {
 // The codecs of this build (bzip2 only where libbz2 is).
 std::vector<Codec> Codecs() {
   std::vector<Codec> codecs = AllCodecs();
-  if (!codec::Bzip2Available()) codecs.erase(codecs.begin() + 1);
+  if (!codec::Bzip2Available()) codecs.erase(codecs.begin() + 2);
   return codecs;
 }
 
@@ -213,6 +218,32 @@ TEST_P(CompressionTest, NotThisFormFailsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, CompressionTest, ::testing::ValuesIn(Codecs()),
                          [](const ::testing::TestParamInfo<Codec>& info) { return std::string(info.param.name); });
+
+// Deflated in blocks, on any number of workers: the same bytes, and about
+// the size one deflate stream of the whole gives (each block starts with
+// the text before it as its dictionary).
+TEST(GzipTest, BlocksOnWorkersGiveTheSameBytesAndTheRatioOfOneStream) {
+  const std::string data = codec_test::TextData(1000000, 12) + codec_test::NoiseData(100000, 13) +
+                           codec_test::TextData(300000, 14);
+  for (int level : {1, 6}) {
+    const auto sink = [level](unsigned threads) {
+      return [level, threads](std::unique_ptr<ByteSink> s) { return codec::MakeGzipSink(std::move(s), level, threads); };
+    };
+    const std::string alone = Through(sink(0), data, 65536);
+    for (unsigned threads : {1u, 3u}) {
+      EXPECT_TRUE(SameBytes(Through(sink(threads), data, 1000), alone)) << "level " << level << ", " << threads;
+    }
+    std::string stream(compressBound(static_cast<uLong>(data.size())), '\0');
+    uLongf size = static_cast<uLongf>(stream.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&stream[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), level),
+              Z_OK);
+    // zlib's own stream has a 6-byte frame, gzip's 18.
+    EXPECT_LT(static_cast<double>(alone.size()), (static_cast<double>(size) + 12) * 1.01)
+        << "level " << level << ": " << alone.size() << " bytes, one stream " << size;
+    EXPECT_TRUE(SameBytes(Drain(*codec::MakeGzipSource(std::make_unique<codec::MemorySource>(alone))), data));
+  }
+}
 
 TEST(GzipTest, ReadsEveryMemberAndIgnoresZeroPadding) {
   const Codec gzip = Codecs()[0];
