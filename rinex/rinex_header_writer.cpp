@@ -186,3 +186,21 @@ bool WriteObsHeader(TextWriter& out, const RinexObsHeader& header, const JoinedH
   for (const std::string& line : FormatObsHeader(header, joined, *when)) out.WriteLine(line);
   return !out.Failed();
 }
+
+std::vector<std::string> FormatHeaderEvent(int version, const RinexTime& time, const std::vector<std::string>& lines) {
+  constexpr size_t kMostLines = 999;  // what the three columns of the count hold
+  std::vector<std::string> record;
+  for (size_t from = 0; from < lines.size(); from += kMostLines) {
+    const size_t count = std::min(kMostLines, lines.size() - from);
+    // The seconds as the time lines write them (the same in every locale).
+    const std::string epoch =
+        version >= 3 ? Format("> %04d %02d %02d %02d %02d", time.m_nYear, time.m_nMonth, time.m_nDay, time.m_nHour,
+                              time.m_nMinute)
+                     : Format(" %02d %2d %2d %2d %2d", time.m_nYear % 100, time.m_nMonth, time.m_nDay, time.m_nHour,
+                              time.m_nMinute);
+    record.push_back(epoch + Fixed(time.m_fSecond, 11, 7) + Format("  4%3d", static_cast<int>(count)));
+    record.insert(record.end(), lines.begin() + static_cast<std::ptrdiff_t>(from),
+                  lines.begin() + static_cast<std::ptrdiff_t>(from + count));
+  }
+  return record;
+}

@@ -56,4 +56,13 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& earliest, const J
 bool WriteObsHeader(TextWriter& out, const RinexObsHeader& earliest, const JoinedHeader& joined,
                     const std::tm* when = nullptr);
 
+// An event record that says header lines follow (epoch flag 4) at time,
+// holding lines as they are given (header lines with their labels), for a
+// file of RINEX version (2, 3 or 4): the epoch line, RINEX 2
+// " yy mm dd hh mm ss.sssssss  4nnn", RINEX 3 and 4
+// "> yyyy mm dd hh mm ss.sssssss  4nnn" (nnn: the number of lines that
+// follow), then the lines. More than 999 lines take several records.
+// Nothing for no lines.
+std::vector<std::string> FormatHeaderEvent(int version, const RinexTime& time, const std::vector<std::string>& lines);
+
 #endif  // SPLICER_RINEX_RINEX_HEADER_WRITER_H

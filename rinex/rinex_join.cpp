@@ -96,6 +96,9 @@ struct RinexJoinFormat::Input {
   // firstRecord.start up to firstRecord.end.
   bool skipFirst = false;
   RecordSpan firstRecord;
+  // The event record written before its data: the set-up lines it changes
+  // (none when it changes none).
+  std::vector<std::string> setupRecord;
 };
 
 RinexJoinFormat::RinexJoinFormat() = default;
@@ -244,11 +247,19 @@ void RinexJoinFormat::SkipFirstEpoch(size_t index) { m_inputs[index].skipFirst =
 std::vector<PlannedFile> RinexJoinFormat::Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                                   Notices* notices) {
   m_order = order;
+  // The set-up lines each input changes against those in effect before it
+  // (the joined header's, then as the inputs before it changed them). An
+  // input none of whose data are copied changes nothing.
+  SetupInEffect setup(*m_inputs[order.front()].header);
   for (size_t k = 1; k < order.size(); ++k) {
-    const Input& a = m_inputs[order[k - 1]];
-    const Input& b = m_inputs[order[k]];
-    const std::string notice = MarkerNotice(*a.header, FileNameOf(a.path), *b.header, FileNameOf(b.path));
-    if (!notice.empty()) notices->push_back(notice);
+    Input& input = m_inputs[order[k]];
+    const RinexObsHeader& header = *input.header;
+    input.setupRecord.clear();
+    if (header.m_nDataStart == 0) continue;
+    const SetupChange change = setup.Follow(header);
+    if (change.empty()) continue;
+    input.setupRecord = FormatHeaderEvent(header.m_nVersion, header.m_firstObs, change.lines);
+    notices->push_back(SetupChangeNotice(FileNameOf(input.path), FileNameOf(m_inputs[order[k - 1]].path), change));
   }
 
   m_joined = JoinedHeader();
@@ -303,6 +314,10 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
   for (size_t index : m_order) {
     Input& input = m_inputs[index];
     if (progress.IsCancelled()) return CancelledStatus();
+    // The set-up it changes goes before any record of its own (a first
+    // epoch left out included).
+    for (const std::string& line : input.setupRecord) writer.WriteLine(line);
+    if (writer.Failed()) return Status::IoError(CannotWrite(outputs, kObsOutput, writer));
     if (!m_reader.Open(input.path))
       return Status::IoError(FileNameOf(input.path) + " cannot be opened to copy its data (" + input.path + ")");
     const RinexObsHeader& header = *input.header;

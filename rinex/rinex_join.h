@@ -30,8 +30,13 @@ struct RinexObsHeader;
 //   but one whose compressed data stop early is read up to there, its
 //   complete epochs kept (GPSRinexObsFile::GetStop);
 //   if none is left: JOIN_IO_ERROR.
-// - Set-up checks: CheckRinexSetup. Notices when neighbours name different
-//   markers or the inputs state different intervals.
+// - Set-up checks: CheckRinexSetup. A notice when the inputs state
+//   different intervals.
+// - Set-up changes: where an input states set-up lines (SetupInEffect)
+//   otherwise than the set-up in effect before it, its lines of the labels
+//   changed are written as an event record with flag 4, timed at its first
+//   epoch, before its first record, and a notice names it, its predecessor
+//   and the labels.
 // - A shared boundary epoch: the records of the two epochs are the same
 //   when they have as many lines and each line is the same, line ends and
 //   trailing blanks aside (compact and compressed inputs compared as the

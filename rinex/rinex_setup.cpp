@@ -126,15 +126,57 @@ Status CheckRinexSetup(const RinexObsHeader& ha, const std::string& na, const Ri
   return Status::Ok();
 }
 
-std::string MarkerNotice(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
-                         const std::string& nb) {
-  const std::string nameA = WithoutTrailingBlanks(ha.m_strMarkerName), nameB = WithoutTrailingBlanks(hb.m_strMarkerName);
-  const std::string numberA = WithoutTrailingBlanks(ha.m_strMarkerNumber), numberB = WithoutTrailingBlanks(hb.m_strMarkerNumber);
-  const bool numbersDiffer = !numberA.empty() && !numberB.empty() && numberA != numberB;
-  if (nameA == nameB && !numbersDiffer) return std::string();
-  const auto marker = [&](const std::string& name, const std::string& number) {
-    return "\"" + name + "\"" + (numbersDiffer ? " (number \"" + number + "\")" : std::string());
-  };
-  return na + " and " + nb + " name different markers, " + marker(nameA, numberA) + " and " +
-         marker(nameB, numberB) + ": they are joined under the first one's header";
+const char* const kSetupLabels[] = {
+    "MARKER NAME",          "MARKER NUMBER",        "OBSERVER / AGENCY",    "REC # / TYPE / VERS",
+    "ANT # / TYPE",         "APPROX POSITION XYZ",  "ANTENNA: DELTA H/E/N", "ANTENNA: DELTA X/Y/Z",
+    "ANTENNA: PHASECENTER", "ANTENNA: B.SIGHT XYZ", "ANTENNA: ZERODIR AZI", "ANTENNA: ZERODIR XYZ",
+};
+const size_t kSetupLabelCount = sizeof(kSetupLabels) / sizeof(kSetupLabels[0]);
+
+namespace {
+
+// The index in kSetupLabels of a header line's label; kSetupLabelCount for
+// any other.
+size_t SetupLabelIndex(const std::string& label) {
+  const std::string name = WithoutTrailingBlanks(label);
+  for (size_t i = 0; i < kSetupLabelCount; ++i) {
+    if (name == kSetupLabels[i]) return i;
+  }
+  return kSetupLabelCount;
+}
+
+// The set-up lines of header by label, without trailing blanks.
+std::vector<std::vector<std::string>> SetupLinesOf(const RinexObsHeader& header) {
+  std::vector<std::vector<std::string>> lines(kSetupLabelCount);
+  for (size_t i = 0; i < header.m_lines.size() && i < header.m_labels.size(); ++i) {
+    const size_t at = SetupLabelIndex(header.m_labels[i]);
+    if (at < kSetupLabelCount) lines[at].push_back(WithoutTrailingBlanks(header.m_lines[i]));
+  }
+  return lines;
+}
+
+}  // namespace
+
+SetupInEffect::SetupInEffect(const RinexObsHeader& header) : m_lines(SetupLinesOf(header)) {}
+
+SetupChange SetupInEffect::Follow(const RinexObsHeader& header) {
+  const std::vector<std::vector<std::string>> stated = SetupLinesOf(header);
+  std::vector<bool> changed(kSetupLabelCount, false);
+  SetupChange change;
+  for (size_t i = 0; i < kSetupLabelCount; ++i) {
+    if (stated[i].empty() || stated[i] == m_lines[i]) continue;
+    changed[i] = true;
+    change.labels.push_back(kSetupLabels[i]);
+    m_lines[i] = stated[i];
+  }
+  for (size_t i = 0; i < header.m_lines.size() && i < header.m_labels.size(); ++i) {
+    const size_t at = SetupLabelIndex(header.m_labels[i]);
+    if (at < kSetupLabelCount && changed[at]) change.lines.push_back(header.m_lines[i]);
+  }
+  return change;
+}
+
+std::string SetupChangeNotice(const std::string& changing, const std::string& before, const SetupChange& change) {
+  return changing + ": set-up lines change from " + before + " (" + Joined(change.labels, ", ") +
+         "): carried as an event record";
 }

@@ -1,8 +1,11 @@
-// The set-up checks between neighbouring inputs of a RINEX join.
+// The set-up checks between neighbouring inputs of a RINEX join, and the
+// set-up lines carried in the joined data where they change.
 #ifndef SPLICER_RINEX_RINEX_SETUP_H
 #define SPLICER_RINEX_RINEX_SETUP_H
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "join/status.h"
 #include "rinex/rinex_obs_header.h"
@@ -20,10 +23,44 @@
 Status CheckRinexSetup(const RinexObsHeader& a, const std::string& nameA, const RinexObsHeader& b,
                        const std::string& nameB);
 
-// A notice when a and b name different markers (MARKER NAME, or MARKER
-// NUMBER where both state one), naming both files and both markers; "" when
-// they name the same.
-std::string MarkerNotice(const RinexObsHeader& a, const std::string& nameA, const RinexObsHeader& b,
-                         const std::string& nameB);
+// The set-up lines: the header lines that say where and with what the data
+// were taken (marker, observer and agency, receiver serial and version,
+// antenna, its offsets and phase centres, position). The joined header is
+// the earliest input's; where a later input states them otherwise, its lines
+// are carried in the joined data as an event record (flag 4) before its
+// first record.
+extern const char* const kSetupLabels[];
+extern const size_t kSetupLabelCount;
+
+// What a set-up change carries: the labels changed (in the order of
+// kSetupLabels) and every line of the changing header with one of those
+// labels, as it stands there, in its order.
+struct SetupChange {
+  std::vector<std::string> labels;
+  std::vector<std::string> lines;
+  bool empty() const { return labels.empty(); }
+};
+
+// The set-up lines in effect at a point of the joined data: those of the
+// joined header, then as each later input changed them.
+class SetupInEffect {
+ public:
+  // The set-up the header (the joined header's input) states.
+  explicit SetupInEffect(const RinexObsHeader& header);
+  // The change of the set-up header states against the set-up in effect,
+  // which then takes it on. A label is changed when the lines header has of
+  // it differ from those in effect, compared as text with trailing blanks
+  // aside, in number or in order; a label header does not state changes
+  // nothing (the lines in effect stay).
+  SetupChange Follow(const RinexObsHeader& header);
+
+ private:
+  // The lines of each label stated, without trailing blanks, in order.
+  std::vector<std::vector<std::string>> m_lines;
+};
+
+// The notice of a change carried: "b.05o: set-up lines change from a.05o
+// (ANT # / TYPE, ANTENNA: DELTA H/E/N): carried as an event record".
+std::string SetupChangeNotice(const std::string& changing, const std::string& before, const SetupChange& change);
 
 #endif  // SPLICER_RINEX_RINEX_SETUP_H

@@ -496,6 +496,29 @@ TEST(CliJsonTest, AJoinPrintsOnlyTheDocumentOnStandardOutput) {
   EXPECT_EQ(RunCli(dir, {"--json", "-q", "-f", "-o", out, pieces[1], pieces[0], pieces[2]}).out, r.out);
 }
 
+// A set-up change leaves nothing out: --strict joins, and the document
+// lists its notices with the others.
+TEST(CliJsonTest, ASetUpChangeIsANoticeThatDoesNotRefuse) {
+  TempDir dir;
+  auto pieces = WriteRinexPieces(dir);
+  std::string b = ReadFile(pieces[1]);
+  const size_t antenna = b.find("ACMEANT1.00");
+  ASSERT_NE(antenna, std::string::npos);
+  b.replace(antenna, 11, "NONAME ANT ");
+  WriteFile(pieces[1], b);
+  const std::string out = dir.File("day.05o"), nav = dir.File("day.05n");
+  const CliResult r = RunCli(dir, {"--json", "--strict", "-o", out, pieces[2], pieces[1], pieces[0]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, JsonDoc("joined", 0,
+                           "Joined 3 files, first observation 2005-04-02 00:00:00, last observation "
+                           "2005-04-02 00:29:30: " + InJson(out) + ", " + InJson(nav),
+                           "", {PieceLine(InJson(pieces[0]), 0), PieceLine(InJson(pieces[1]), 10), PieceLine(InJson(pieces[2]), 20)}, {},
+                           {"\"" + InJson(out) + "\"", "\"" + InJson(nav) + "\""},
+                           {"\"b.05o: set-up lines change from a.05o (ANT # / TYPE): carried as an event record\"",
+                            "\"c.05o: set-up lines change from b.05o (ANT # / TYPE): carried as an event record\""}));
+  EXPECT_NE(ReadFile(out).find(" 05  4  2  0 10  0.0000000  4  1\r\n                    NONAME ANT "), std::string::npos);
+}
+
 TEST(CliJsonTest, ARefusalIsADocumentToo) {
   TempDir dir;
   RinexGenOptions first;

@@ -555,7 +555,7 @@ TEST_F(RinexJoinTest, IntervalsAndMarkersOfTheInputs) {
       {"different intervals", 1.0, 2.0, "SITE", "",
        {"The inputs state different intervals (a.05o: 1 s, b.05o: 2 s): the joined header has no INTERVAL line"}},
       {"another station", 1.0, 1.0, "SITB", "     1.000",
-       {"a.05o and b.05o name different markers, \"SITE\" and \"SITB\": they are joined under the first one's header"}},
+       {"b.05o: set-up lines change from a.05o (MARKER NAME): carried as an event record"}},
   };
   for (const Case& c : cases) {
     RinexGenOptions a = m_base;
@@ -577,7 +577,13 @@ TEST_F(RinexJoinTest, IntervalsAndMarkersOfTheInputs) {
       ASSERT_NE(at, std::string::npos) << c.name;
       EXPECT_EQ(joined.substr(at - 60, 10), c.intervalLine) << c.name;
     }
-    EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(files[0])), DataLines(ReadFile(files[1]))})) << c.name;
+    // Another marker is carried before b's data: b's MARKER NAME line.
+    const Lines marker = std::string(c.markerB) == "SITE"
+                             ? Lines{}
+                             : Lines{" 05  4  2  0  0 20.0000000  4  1", HeaderLine(ReadFile(files[1]), "MARKER NAME")};
+    EXPECT_EQ(HeaderLine(joined, "MARKER NAME"), HeaderLine(ReadFile(files[0]), "MARKER NAME")) << c.name;
+    EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(files[0])), marker, DataLines(ReadFile(files[1]))}))
+        << c.name;
   }
 }
 
