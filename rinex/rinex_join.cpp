@@ -258,7 +258,12 @@ std::vector<PlannedFile> RinexJoinFormat::Prepare(const JoinRequest& request, co
     if (header.m_nDataStart == 0) continue;
     const SetupChange change = setup.Follow(header);
     if (change.empty()) continue;
-    input.setupRecord = FormatHeaderEvent(header.m_nVersion, header.m_firstObs, change.lines);
+    // Dated by the file's first epoch as its data give it (the header's
+    // TIME OF FIRST OBS may be missing or say otherwise).
+    RinexTime first;
+    input.first.GetCalendar(first.m_nYear, first.m_nMonth, first.m_nDay, first.m_nHour, first.m_nMinute,
+                            first.m_fSecond);
+    input.setupRecord = FormatHeaderEvent(header.m_nVersion, first, change.lines);
     notices->push_back(SetupChangeNotice(FileNameOf(input.path), FileNameOf(m_inputs[order[k - 1]].path), change));
   }
 

@@ -211,6 +211,17 @@ TEST(SetupChange, ChangedLinesGoBeforeTheChangingFileAsAnEventRecord) {
                "ANTENNA: DELTA X/Y/Z, ANTENNA: PHASECENTER, ANTENNA: B.SIGHT XYZ, ANTENNA: ZERODIR AZI, "
                "ANTENNA: ZERODIR XYZ")}},
       {"RINEX 3, nothing changes", 3.04, {}, {}, pcA, pcA, pcA, {}, {}, {}},
+      // The record takes its time from b's data, not from its header.
+      {"RINEX 2, a header stating another first epoch",
+       2.11,
+       {otherAntenna, {"TIME OF FIRST OBS", "  2005     4     2     0    12    0.0000000     GPS"}},
+       {otherAntenna},
+       {},
+       {},
+       {},
+       {"ANT # / TYPE"},
+       {},
+       {Notice("b.05o", "a.05o", "ANT # / TYPE")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
