@@ -61,6 +61,12 @@ class CheckedCopy {
     const size_t limit = m_nMax + 3;  // the characters, one more, CR and LF
     if (m_nLineBytes < limit) m_held.append(from, std::min(n, limit - m_nLineBytes));
     m_nLineBytes += n;
+    if (n >= 2) {
+      m_cBeforeLast = to[-2];
+    } else if (n == 1) {
+      m_cBeforeLast = m_cLast;
+    }
+    if (n > 0) m_cLast = to[-1];
   }
   // The line begun in m_held is complete (terminated: it ended with an LF).
   void HeldLine(bool terminated);
@@ -76,6 +82,8 @@ class CheckedCopy {
   bool m_bInLine = false;   // a line begun in an earlier block goes on
   size_t m_nLineAt = 0;     // where it begins in m_held
   size_t m_nLineBytes = 0;  // its bytes so far, kept or not
+  char m_cLast = 0;         // its last byte so far, and the one before
+  char m_cBeforeLast = 0;
 };
 
 void CheckedCopy::Block(const char* data, size_t size) {
@@ -125,17 +133,18 @@ void CheckedCopy::Block(const char* data, size_t size) {
     m_bInLine = true;
     m_nLineAt = m_held.size();
     m_nLineBytes = 0;
+    m_cLast = 0;
+    m_cBeforeLast = 0;
     KeepOfLine(p, end);
   }
 }
 
 void CheckedCopy::HeldLine(bool terminated) {
   m_bInLine = false;
-  const bool whole = m_nLineAt + m_nLineBytes == m_held.size();
   size_t full = m_nLineBytes - (terminated ? 1 : 0);
   // A CR before the LF is part of the line end, and so is a CR that ends
   // the text.
-  if (whole && full > 0 && m_held[m_nLineAt + full - 1] == '\r') --full;
+  if (full > 0 && (terminated ? m_cBeforeLast : m_cLast) == '\r') --full;
   LineChecker::Verdict verdict = m_checker.Line(m_held.data() + m_nLineAt, std::min(full, m_nMax + 1), full);
   if (full > m_nMax) verdict.action = LineChecker::kDrop;
   if (verdict.dropHeld) {

@@ -91,7 +91,9 @@ LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, siz
     case kBetween:
     case kDamaged:
       if (!bad && m_syntax->Parse(text, length, epoch)) return Begin(text, length, fullLength, epoch);
-      if (!bad && IsBlank(text, length)) return Verdict{false, kWrite};
+      // A blank line between records is kept; in a damaged place it is
+      // likely a line of the damaged record.
+      if (!bad && m_state == kBetween && IsBlank(text, length)) return Verdict{false, kWrite};
       if (m_state == kBetween) {
         RinexTime time;
         bool haveTime = false;
@@ -183,7 +185,13 @@ LineChecker::Verdict RinexRecordCheck::Begin(const char* text, size_t length, si
     return Verdict{false, kDrop};
   }
   if (fullLength < epoch.needLength) {
-    Damage("the epoch line is cut short", epoch.hasTime, epoch.time);
+    // RINEX 2 lists the satellites on the epoch line: a count beyond the
+    // list shows as a line too short for it.
+    const bool list = !(epoch.flag >= 2 && epoch.flag <= 5) && epoch.needLength > 32 && fullLength >= 32;
+    Damage(list ? "the epoch announces " + std::to_string(epoch.count) + " satellites, " +
+                      std::to_string((fullLength - 32) / 3) + " are listed"
+                : std::string("the epoch line is cut short"),
+           epoch.hasTime, epoch.time);
     return Verdict{false, kDrop};
   }
   if (epoch.IsObservation() && m_bHavePrevious && !(Seconds(epoch.time) > m_fPrevious)) {
@@ -247,11 +255,11 @@ void RinexRecordCheck::CloseDamage(uint64_t lastLine) {
 
 std::string RinexRecordCheck::WhatLine(const char* text, size_t length, size_t fullLength, int control,
                                        const std::string& subject) const {
+  if (control == 0) return subject + " holds NUL bytes";
+  if (control > 0) return subject + " holds the control byte " + Hex(control);
   if (fullLength > m_nMaxLine)
     return subject + " holds " + std::to_string(fullLength) + " characters, more than a line of this file can (" +
            std::to_string(m_nMaxLine) + ")";
-  if (control == 0) return subject + " holds NUL bytes";
-  if (control > 0) return subject + " holds the control byte " + Hex(control);
   if (m_syntax->LooksLikeEpochLine(text, length)) return m_syntax->WhatIsWrong(text, length);
   return subject + " belongs to no epoch record";
 }
