@@ -424,3 +424,115 @@ TEST(RecordCheck, TheCopyIsTheSameWhateverTheBlockSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Event records keep their own layout: the count is of the lines that
+// follow (header lines), the time may be blank, and a cycle-slip record
+// (flag 6) may repeat its epoch's time. Only a line more than the count
+// allows is left out.
+TEST(RecordCheck, EventRecordsKeepTheirOwnLayout) {
+  for (double version : {2.11, 3.04}) {
+    SCOPED_TRACE(version);
+    const bool rinex3 = version >= 3.0;
+    const Records split = SplitRecords(MakeRinexObs(Generated(version)));
+    const std::string comment = testing_support::HeaderLine("A NOTE", "COMMENT") + "\n";
+    // An event line: blank time, flag, count.
+    const auto event = [&](char flag, int count) {
+      char text[4];
+      std::snprintf(text, sizeof text, "%3d", count);
+      return (rinex3 ? ">" + std::string(30, ' ') : std::string(28, ' ')) + flag + text + "\n";
+    };
+    // An external event at the time of record 5 (flag 5, no lines), a
+    // cycle-slip record repeating record 6 (flag 6), a new site (flag 3,
+    // one header line).
+    std::string external = split.records[5].substr(0, split.records[5].find('\n') + 1);
+    external[rinex3 ? 31 : 28] = '5';
+    external.replace(rinex3 ? 32 : 29, 3, "  0");
+    external.erase(rinex3 ? 35 : 32);
+    external += "\n";
+    std::string slip = split.records[6];
+    slip[rinex3 ? 31 : 28] = '6';
+    Records events = split;
+    events.records[4] += event('4', 2) + comment + comment;
+    events.records[5] += external;
+    events.records[6] += slip;
+    events.records[7] += event('3', 1) + testing_support::HeaderLine("SITE", "MARKER NAME") + "\n";
+    const std::string intact = events.Text(0, events.records.size());
+    Lines notices;
+    std::string copied = CheckedCopy(intact, TextReader::kDefaultBlock, notices);
+    EXPECT_EQ(notices, Lines());
+    EXPECT_EQ(Data(events.header + copied), Data(intact));
+    // One comment more than the event announces.
+    Records more = events;
+    more.records[4] += comment;
+    copied = CheckedCopy(more.Text(0, more.records.size()), TextReader::kDefaultBlock, notices);
+    const size_t line = CountLines(more.Text(0, 5));  // the last line of record 4
+    EXPECT_EQ(notices, Lines{"in.obs line " + std::to_string(line) + ": the line belongs to no epoch record; left out"});
+    EXPECT_EQ(Data(more.header + copied), Data(intact));
+  }
+}
+
+// A garbage file does not give a notice for every damaged place: 20 of
+// them, then one that sums up the rest.
+TEST(RecordCheck, NoticesStopAtTwentyAFileAndSumUpTheRest) {
+  RinexGenOptions options = Generated(2.11);
+  options.epochs = 60;
+  Records split = SplitRecords(MakeRinexObs(options));
+  std::string kept = split.header;
+  for (size_t k = 0; k < split.records.size(); ++k) {
+    if (k % 2 == 1) {
+      ASSERT_TRUE(Apply(split, k, Damage::kMonth13));
+    } else {
+      kept += split.records[k];
+    }
+  }
+  Lines notices;
+  const std::string copied = CheckedCopy(split.Text(0, split.records.size()), TextReader::kDefaultBlock, notices);
+  EXPECT_EQ(Data(split.header + copied), Data(kept));
+  ASSERT_EQ(notices.size(), 21u);
+  for (size_t i = 0; i < 20; ++i) {
+    EXPECT_NE(notices[i].find("the epoch line gives month 13"), std::string::npos) << notices[i];
+  }
+  const size_t perRecord = CountLines(split.records[0]);
+  const size_t from = CountLines(split.Text(0, 41)) + 1;
+  const size_t to = CountLines(split.Text(0, 60));
+  EXPECT_EQ(notices[20], "in.obs: 10 more damaged places from line " + std::to_string(from) + " to line " +
+                             std::to_string(to) + " (" + std::to_string(10 * perRecord) +
+                             " lines) are left out as well");
+}
+
+// The first epoch of a file that is the last of its predecessor is written
+// once; the check counts its lines (the notices name the file's own
+// lines) and takes its time as the one the next epoch must follow.
+TEST(RecordCheck, ARepeatedBoundaryEpochStillCountsForLinesAndTime) {
+  const Records whole = SplitRecords(MakeRinexObs(Generated(3.04)));
+  TempDir dir;
+  const Lines inputs = {dir.File("a.rnx"), dir.File("b.rnx")};
+  WriteFile(inputs[0], whole.Text(0, 11));
+  Records b = whole;
+  b.records.erase(b.records.begin(), b.records.begin() + 10);  // b begins with record 10, the last of a
+  // Its second record at the time of its first; its fifth at hour 25.
+  b.records[1].replace(0, 29, b.records[0].substr(0, 29));
+  ASSERT_TRUE(Apply(b, 4, Damage::kHour25));
+  WriteFile(inputs[1], b.Text(0, b.records.size()));
+  const Outcome o = Join(inputs, dir.File("joined.rnx"));
+  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+  const std::string second = std::to_string(CountLines(b.Text(0, 1)) + 1);
+  const std::string fifth = std::to_string(CountLines(b.Text(0, 4)) + 1);
+  const std::string fifthEnd = std::to_string(CountLines(b.Text(0, 5)));
+  EXPECT_EQ(o.notices,
+            (Lines{"b.rnx: its first epoch 2005-04-02 00:05:00 is also the last of a.rnx and is written once",
+                   "no navigation files were found beside the inputs",
+                   "b.rnx line " + second + " (epoch 2005-04-02 00:05:00): the epoch is not later than the one "
+                   "before it, 2005-04-02 00:05:00; lines " + second + "-" + std::to_string(CountLines(b.Text(0, 2))) +
+                   " left out",
+                   "b.rnx line " + fifth + ": the epoch line gives hour 25; lines " + fifth + "-" + fifthEnd +
+                       " left out"}));
+  Records expected = whole;
+  expected.records.erase(expected.records.begin() + 14);
+  expected.records.erase(expected.records.begin() + 11);
+  EXPECT_EQ(Data(ReadFile(dir.File("joined.rnx"))), Data(expected.Text(0, expected.records.size())));
+}
+
+}  // namespace
