@@ -8,6 +8,13 @@
 
 #include <cstddef>
 
+// False when data hold no byte below 0x20 but LF and CR, and no DEL: no
+// control byte a text line of these formats may not hold. True otherwise,
+// also for a tab or the end-of-file mark (0x1A), which lines may hold: the
+// caller then looks closer. Fast on long runs (it vectorises): the copy
+// asks it once a block.
+bool MayHoldControlBytes(const char* data, size_t size);
+
 class LineChecker {
  public:
   enum Action {
@@ -30,7 +37,9 @@ class LineChecker {
   // One line: text without its line end (LF, or CR LF), length its
   // characters as given (at most MaxLineLength() + 1) and fullLength the
   // line's real length. A last line without line end comes here too.
-  virtual Verdict Line(const char* text, size_t length, size_t fullLength) = 0;
+  // plain: the copy found no control byte in it (MayHoldControlBytes);
+  // when false it may hold some, and the checker looks.
+  virtual Verdict Line(const char* text, size_t length, size_t fullLength, bool plain) = 0;
 
   // The end of the range copied: true when the lines still held are to be
   // left out (a record that is not whole), false to write them.

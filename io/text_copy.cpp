@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/line_checker.h"
 #include "io/progress.h"
@@ -38,6 +39,17 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
   return out.Failed() ? COPY_WRITE_ERROR : COPY_DONE;
 }
 
+bool MayHoldControlBytes(const char* data, size_t size) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+  unsigned char any = 0;
+  // In bytes and without branches, so that the loop vectorises.
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = bytes[i];
+    any |= static_cast<unsigned char>(((c < 0x20) & (c != '\n') & (c != '\r')) | (c == 0x7f));
+  }
+  return any != 0;
+}
+
 namespace {
 
 // The copy of a range through a LineChecker. The bytes not yet written or
@@ -69,15 +81,22 @@ class CheckedCopy {
     if (n > 0) m_cLast = to[-1];
   }
   // The line begun in m_held is complete (terminated: it ended with an LF).
-  void HeldLine(bool terminated);
+  void LineInHeld(bool terminated);
   void Flush() {
     m_out.CopyConvertingLineEnds(m_held.data(), m_held.size());
     m_held.clear();
   }
 
+  // A line held in the current block, without its line end.
+  struct HeldLine {
+    const char* text;
+    size_t length;
+  };
+
   TextWriter& m_out;
   LineChecker& m_checker;
   size_t m_nMax;
+  std::vector<HeldLine> m_lines;  // the lines held from run on, in the block
   std::string m_held;
   bool m_bInLine = false;   // a line begun in an earlier block goes on
   size_t m_nLineAt = 0;     // where it begins in m_held
@@ -88,6 +107,7 @@ class CheckedCopy {
 
 void CheckedCopy::Block(const char* data, size_t size) {
   const char* const end = data + size;
+  const bool plain = !MayHoldControlBytes(data, size);
   const char* run = data;  // the first byte not yet written, held or left out
   const char* p = data;
   while (p < end) {
@@ -97,33 +117,41 @@ void CheckedCopy::Block(const char* data, size_t size) {
     if (m_bInLine) {  // only for the block's first line: run is data
       KeepOfLine(p, next);
       run = next;
-      HeldLine(true);
+      LineInHeld(true);
       p = next;
       continue;
     }
     size_t length = static_cast<size_t>(lf - p);
     if (length > 0 && lf[-1] == '\r') --length;
-    LineChecker::Verdict verdict = m_checker.Line(p, std::min(length, m_nMax + 1), length);
+    LineChecker::Verdict verdict = m_checker.Line(p, std::min(length, m_nMax + 1), length, plain);
     if (length > m_nMax) verdict.action = LineChecker::kDrop;
     if (verdict.dropHeld) {
       m_held.clear();
       run = p;
     }
+    if (verdict.dropHeld) m_lines.clear();
     switch (verdict.action) {
       case LineChecker::kWrite:
+        // The lines are known: each is written with CR LF, as
+        // CopyConvertingLineEnds would.
         if (!m_held.empty()) Flush();
-        m_out.CopyConvertingLineEnds(run, static_cast<size_t>(next - run));
+        for (const HeldLine& line : m_lines) m_out.WriteLine(line.text, line.length);
+        m_lines.clear();
+        m_out.WriteLine(p, length);
         run = next;
         break;
       case LineChecker::kHold:
+        m_lines.push_back(HeldLine{p, length});
         break;
       case LineChecker::kDrop:
         m_held.append(run, static_cast<size_t>(p - run));
+        m_lines.clear();
         run = next;
         break;
     }
     p = next;
   }
+  m_lines.clear();
   if (m_bInLine) {  // the line goes on through the whole block
     KeepOfLine(p, end);
     return;
@@ -139,13 +167,13 @@ void CheckedCopy::Block(const char* data, size_t size) {
   }
 }
 
-void CheckedCopy::HeldLine(bool terminated) {
+void CheckedCopy::LineInHeld(bool terminated) {
   m_bInLine = false;
   size_t full = m_nLineBytes - (terminated ? 1 : 0);
   // A CR before the LF is part of the line end, and so is a CR that ends
   // the text.
   if (full > 0 && (terminated ? m_cBeforeLast : m_cLast) == '\r') --full;
-  LineChecker::Verdict verdict = m_checker.Line(m_held.data() + m_nLineAt, std::min(full, m_nMax + 1), full);
+  LineChecker::Verdict verdict = m_checker.Line(m_held.data() + m_nLineAt, std::min(full, m_nMax + 1), full, false);
   if (full > m_nMax) verdict.action = LineChecker::kDrop;
   if (verdict.dropHeld) {
     m_held.erase(0, m_nLineAt);
@@ -159,7 +187,7 @@ void CheckedCopy::HeldLine(bool terminated) {
 }
 
 void CheckedCopy::End() {
-  if (m_bInLine) HeldLine(false);
+  if (m_bInLine) LineInHeld(false);
   if (m_checker.End()) {
     m_held.clear();
   } else if (!m_held.empty()) {

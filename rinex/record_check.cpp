@@ -8,17 +8,10 @@
 
 namespace {
 
-// A byte no RINEX text holds: a control byte other than tab, CR and the
-// end-of-file mark, or DEL. The first loop only tells whether any byte is
-// below a blank (it vectorises); the exact test runs on the rare lines
-// where one is.
+// The first byte no RINEX line holds: a control byte other than tab, CR and
+// the end-of-file mark (0x1A), or DEL; -1 for none.
 int FirstControlByte(const char* text, size_t length) {
-  unsigned any = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    any |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7f);
-  }
-  if (any == 0) return -1;
+  if (!MayHoldControlBytes(text, length)) return -1;
   for (size_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != 0x1a) || c == 0x7f) return c;
@@ -68,7 +61,8 @@ int LongestTypeList(const RinexObsHeader& header) {
 
 RinexRecordCheck::RinexRecordCheck(const RinexObsHeader& header, std::string name, uint64_t firstLine)
     : m_strName(std::move(name)), m_nLine(firstLine - 1) {
-  if (header.m_nVersion >= 3) {
+  m_bRinex3 = header.m_nVersion >= 3;
+  if (m_bRinex3) {
     m_syntax = std::make_unique<Rinex3EpochSyntax>();
     // "G01" and 16 columns for each observation of the longest list; other
     // lines (epoch lines, header lines of events) hold 80 at most.
@@ -81,11 +75,24 @@ RinexRecordCheck::RinexRecordCheck(const RinexObsHeader& header, std::string nam
 
 RinexRecordCheck::~RinexRecordCheck() = default;
 
-LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, size_t fullLength) {
+LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, size_t fullLength, bool plain) {
   ++m_nLine;
   const bool tooLong = fullLength > m_nMaxLine;
-  const int control = FirstControlByte(text, length);
+  const int control = plain ? -1 : FirstControlByte(text, length);
   const bool bad = tooLong || control >= 0;
+  // Most lines: one more line of the record in hand.
+  const bool epochLike =
+      m_bRinex3 ? length > 0 && text[0] == '>' : m_syntax->LooksLikeEpochLine(text, length);
+  if (m_state == kBody && !bad && !epochLike) {
+    ++m_nBodySeen;
+    if (--m_nBodyLeft == 0) return Complete(false);
+    return Verdict{false, m_bDoomed ? kDrop : kHold};
+  }
+  return OtherLine(text, length, fullLength, control, bad);
+}
+
+LineChecker::Verdict RinexRecordCheck::OtherLine(const char* text, size_t length, size_t fullLength, int control,
+                                                 bool bad) {
   EpochLine epoch;
   switch (m_state) {
     case kBetween:
@@ -149,22 +156,17 @@ LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, siz
           verdict.dropHeld = true;
         } else {
           m_state = kBetween;
-          --m_nLine;
-          Line(text, length, fullLength);  // damage that starts here
+          OtherLine(text, length, fullLength, control, bad);  // damage that starts here
         }
         return verdict;
       }
-      if (bad) {
-        m_state = kDamaged;
-        m_nDamageLine = m_nRecordLine;
-        m_bDamageTime = m_epoch.hasTime;
-        m_damageTime = m_epoch.time;
-        m_strDamage = m_bDoomed ? m_strDoom : WhatLine(text, length, fullLength, control, "line " + std::to_string(m_nLine));
-        return Verdict{true, kDrop};
-      }
-      ++m_nBodySeen;
-      if (--m_nBodyLeft == 0) return Complete(false);
-      return Verdict{false, m_bDoomed ? kDrop : kHold};
+      // A line that is bad (any other comes through Line).
+      m_state = kDamaged;
+      m_nDamageLine = m_nRecordLine;
+      m_bDamageTime = m_epoch.hasTime;
+      m_damageTime = m_epoch.time;
+      m_strDamage = m_bDoomed ? m_strDoom : WhatLine(text, length, fullLength, control, "line " + std::to_string(m_nLine));
+      return Verdict{true, kDrop};
   }
   return Verdict{false, kDrop};
 }

@@ -37,7 +37,7 @@ class RinexRecordCheck : public LineChecker {
   ~RinexRecordCheck() override;
 
   size_t MaxLineLength() const override { return m_nMaxLine; }
-  Verdict Line(const char* text, size_t length, size_t fullLength) override;
+  Verdict Line(const char* text, size_t length, size_t fullLength, bool plain) override;
   bool End() override;
 
   // The copy passes over a record of lines lines, the observation epoch at
@@ -51,6 +51,9 @@ class RinexRecordCheck : public LineChecker {
  private:
   enum State { kBetween, kContinuation, kBody, kDamaged };
 
+  // Every line but one more of the record in hand (Line's quick way).
+  // Kept out of line: Line stays small.
+  [[gnu::noinline]] Verdict OtherLine(const char* text, size_t length, size_t fullLength, int control, bool bad);
   // Takes an epoch line that parsed (at line m_nLine); the verdict for it.
   Verdict Begin(const char* text, size_t length, size_t fullLength, const EpochLine& epoch);
   // The record in hand is complete: written unless doomed.
@@ -71,6 +74,7 @@ class RinexRecordCheck : public LineChecker {
   void Tell(uint64_t from, uint64_t to, bool haveTime, const RinexTime& time, const std::string& why);
 
   std::unique_ptr<EpochSyntax> m_syntax;
+  bool m_bRinex3 = false;
   std::string m_strName;
   size_t m_nMaxLine;
   uint64_t m_nLine;  // the number of the line in hand (of the last line fed)

@@ -189,14 +189,14 @@ bool Apply(Records& split, size_t k, Damage damage) {
       return true;
     case Damage::kCountPlusOne: {
       if (rinex3) {
-        char text[4];
+        char text[16];
         std::snprintf(text, sizeof text, "%3d", count + 1);
         record.replace(at.count, 3, text);
         return true;
       }
       // RINEX 2 lists the satellites, 12 to a line: one more at the end of
       // the list, on a line of its own after 12.
-      char text[4];
+      char text[16];
       std::snprintf(text, sizeof text, "%3d", count + 1);
       record.replace(at.count, 3, text);
       size_t line = 0;
@@ -439,7 +439,7 @@ TEST(RecordCheck, EventRecordsKeepTheirOwnLayout) {
     const std::string comment = testing_support::HeaderLine("A NOTE", "COMMENT") + "\n";
     // An event line: blank time, flag, count.
     const auto event = [&](char flag, int count) {
-      char text[4];
+      char text[16];
       std::snprintf(text, sizeof text, "%3d", count);
       return (rinex3 ? ">" + std::string(30, ' ') : std::string(28, ' ')) + flag + text + "\n";
     };
