@@ -6,6 +6,7 @@
 // be written.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -66,8 +67,24 @@ std::string ScanSeed(const std::string& text, size_t tailBytes, bool firstKnown,
   return seed + text;
 }
 
+// record_check_fuzz: the version and number of types in one byte, then the
+// data section.
+std::string RecordCheckSeed(const std::string& obs) {
+  const bool rinex3 = obs.compare(0, 9, "     3.0") == 0 || obs.compare(0, 9, "     4.0") == 0;
+  int types = 1;
+  const size_t label = obs.find(rinex3 ? "SYS / # / OBS TYPES" : "# / TYPES OF OBSERV");
+  if (label != std::string::npos) {
+    const size_t line = obs.rfind('\n', label) + 1;
+    types = std::atoi(obs.substr(line + (rinex3 ? 3 : 0), rinex3 ? 3 : 6).c_str());
+  }
+  types = std::min(std::max(types, 1), 32);
+  const char head = static_cast<char>((rinex3 ? 1 : 0) | ((types - 1) << 1));
+  return std::string(1, head) + obs.substr(std::min(HeaderEnd(obs), obs.size()));
+}
+
 void AddObservation(SeedWriter& seeds, const std::string& text) {
   const std::string obs = text.substr(0, kMaxSeed);
+  seeds.Add("record_check_fuzz", RecordCheckSeed(obs));
   seeds.Add("rinex_header_fuzz", obs);
   // The part searched from the end: a few epochs' worth, or just short of
   // half the data.

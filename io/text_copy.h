@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class JoinProgress;
+class LineChecker;
 class TextReader;
 class TextWriter;
 
@@ -32,9 +33,14 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
 // unchanged. Compressed or compact data that stop early (see
 // TextReader::StoppedEarly) end the text like the end of the file, unless
 // they stop before to. Progress is reported after every block read.
+// With a checker, every line of the range is handed to it on the way (see
+// LineChecker) and only the lines it lets through are written; the lines of
+// a record not yet known whole are held meanwhile, the others go out as the
+// block they lie in. The range must start at a line's start.
 // Returns COPY_DONE,
 // COPY_READ_ERROR (also when from cannot be reached), COPY_WRITE_ERROR or
 // COPY_CANCELLED.
-CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress);
+CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress,
+                         LineChecker* checker = nullptr);
 
 #endif  // SPLICER_IO_TEXT_COPY_H

@@ -1,6 +1,7 @@
 #include "rinex/epoch_syntax.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "rinex/rinex_fields.h"
 
@@ -120,7 +121,88 @@ bool FlagAndCount(const char* text, size_t length, int flagColumn, EpochLine& ep
 
 bool IsEventFlag(int flag) { return flag >= 2 && flag <= 5; }
 
+// The columns of an epoch line's fields (1-based).
+struct EpochColumns {
+  int time[5];  // year, month, day, hour, minute
+  int yearWidth;
+  int seconds;  // 11 columns
+  int flag;     // then the count in three columns
+  size_t minLength;
+};
+
+std::string Field(const char* text, size_t length, int column, int width) {
+  const size_t from = static_cast<size_t>(column - 1);
+  if (from >= length) return std::string();
+  std::string field(text + from, std::min(length - from, static_cast<size_t>(width)));
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return field.substr(first, field.find_last_not_of(' ') + 1 - first);
+}
+
+std::string Diagnose(const char* text, size_t length, const EpochColumns& c) {
+  static const char* const kNames[5] = {"year", "month", "day", "hour", "minute"};
+  int values[5] = {0, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) {
+    bool blank = false;
+    if (!UnsignedField(text, length, c.time[i], i == 0 ? c.yearWidth : 2, values[i], blank) && !blank)
+      return std::string("the epoch line gives an unreadable ") + kNames[i] + " '" +
+             Field(text, length, c.time[i], i == 0 ? c.yearWidth : 2) + "'";
+  }
+  if (values[1] < 1 || values[1] > 12) return "the epoch line gives month " + std::to_string(values[1]);
+  const int year = c.yearWidth == 2 ? (values[0] <= 80 ? 2000 : 1900) + values[0] : values[0];
+  if (values[2] < 1 || values[2] > DaysInMonth(year, values[1]))
+    return "the epoch line gives day " + std::to_string(values[2]) + " of month " + std::to_string(values[1]);
+  if (values[3] > 23) return "the epoch line gives hour " + std::to_string(values[3]);
+  if (values[4] > 59) return "the epoch line gives minute " + std::to_string(values[4]);
+  double seconds = 0.0;
+  if (!SecondsField(text, length, c.seconds, 11, seconds))
+    return "the epoch line gives unreadable seconds '" + Field(text, length, c.seconds, 11) + "'";
+  if (seconds >= 61.0) return "the epoch line gives " + Field(text, length, c.seconds, 11) + " seconds";
+  const size_t flagAt = static_cast<size_t>(c.flag - 1);
+  const char flag = flagAt < length ? text[flagAt] : ' ';
+  if (!IsDigit(flag)) return "the epoch line gives an unreadable event flag '" + std::string(1, flag) + "'";
+  if (flag > '6') return "the epoch line gives an unknown event flag, " + std::string(1, flag);
+  const std::string count = Field(text, length, c.flag + 1, 3);
+  int n = 0;
+  bool blank = false;
+  if (!UnsignedField(text, length, c.flag + 1, 3, n, blank)) {
+    if (!count.empty() && count[0] == '-') return "the epoch line gives a negative count, " + count;
+    return "the epoch line gives an unreadable count '" + count + "'";
+  }
+  if (length < c.minLength) return "the epoch line is cut short";
+  return "the epoch line's satellite list cannot be read";
+}
+
 }  // namespace
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool Rinex2EpochSyntax::LooksLikeEpochLine(const char* text, size_t length) const {
+  // " yy mm dd hh mm ss.sssssss": blanks and digits where the fields are.
+  if (length < 26) return false;
+  for (int column : {1, 4, 7, 10, 13}) {
+    if (text[column - 1] != ' ') return false;
+  }
+  for (int column : {3, 6, 9, 12, 15}) {
+    if (!IsDigit(text[column - 1])) return false;
+  }
+  return std::memchr(text + 15, '.', 11) != nullptr;
+}
+
+std::string Rinex2EpochSyntax::WhatIsWrong(const char* text, size_t length) const {
+  static constexpr EpochColumns kColumns = {{2, 5, 8, 11, 14}, 2, 16, 29, 32};
+  return Diagnose(text, length, kColumns);
+}
+
+std::string Rinex3EpochSyntax::WhatIsWrong(const char* text, size_t length) const {
+  static constexpr EpochColumns kColumns = {{3, 8, 11, 14, 17}, 4, 19, 32, 35};
+  return Diagnose(text, length, kColumns);
+}
 
 bool Rinex2EpochSyntax::Parse(const char* text, size_t length, EpochLine& epoch) const {
   if (length < 32) return false;

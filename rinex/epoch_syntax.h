@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "rinex/rinex_obs_header.h"
 
@@ -38,6 +39,15 @@ class EpochSyntax {
   virtual bool Parse(const char* text, size_t length, EpochLine& epoch) const = 0;
   // Characters continuation line k (1 = the first) of epoch must hold.
   virtual size_t ContinuationLength(const EpochLine& epoch, int k) const = 0;
+  // The line has the shape of an epoch line (its date and time columns where
+  // they belong), whether or not its values make one. No observation line
+  // has it.
+  virtual bool LooksLikeEpochLine(const char* text, size_t length) const = 0;
+  // What keeps a line that looks like an epoch line from being one, for
+  // messages: "the epoch line gives month 13", ...
+  virtual std::string WhatIsWrong(const char* text, size_t length) const = 0;
+  // Satellites whose data the given number of body lines hold.
+  virtual uint64_t SatellitesIn(uint64_t bodyLines) const { return bodyLines; }
 };
 
 // RINEX 2.xx; obsTypes: the number of observation types of the file.
@@ -46,6 +56,11 @@ class Rinex2EpochSyntax : public EpochSyntax {
   explicit Rinex2EpochSyntax(int obsTypes) : m_nLinesPerSatellite(obsTypes <= 0 ? 1 : (obsTypes + 4) / 5) {}
   bool Parse(const char* text, size_t length, EpochLine& epoch) const override;
   size_t ContinuationLength(const EpochLine& epoch, int k) const override;
+  bool LooksLikeEpochLine(const char* text, size_t length) const override;
+  std::string WhatIsWrong(const char* text, size_t length) const override;
+  uint64_t SatellitesIn(uint64_t bodyLines) const override {
+    return bodyLines / static_cast<uint64_t>(m_nLinesPerSatellite);
+  }
 
  private:
   int m_nLinesPerSatellite;
@@ -56,6 +71,11 @@ class Rinex3EpochSyntax : public EpochSyntax {
  public:
   bool Parse(const char* text, size_t length, EpochLine& epoch) const override;
   size_t ContinuationLength(const EpochLine&, int) const override { return 0; }
+  bool LooksLikeEpochLine(const char* text, size_t length) const override { return length > 0 && text[0] == '>'; }
+  std::string WhatIsWrong(const char* text, size_t length) const override;
 };
+
+// The days of month (1 to 12) of year.
+int DaysInMonth(int year, int month);
 
 #endif  // SPLICER_RINEX_EPOCH_SYNTAX_H

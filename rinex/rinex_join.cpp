@@ -14,6 +14,7 @@
 #include "rinex/epoch_syntax.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/rinex_names.h"
+#include "rinex/record_check.h"
 #include "rinex/rinex_obs_file.h"
 #include "rinex/rinex_setup.h"
 
@@ -96,6 +97,8 @@ struct RinexJoinFormat::Input {
   // firstRecord.start up to firstRecord.end.
   bool skipFirst = false;
   RecordSpan firstRecord;
+  uint64_t firstRecordLines = 0;  // its lines
+  RinexTime firstRecordTime;      // its epoch's time
   // The event record written before its data: the set-up lines it changes
   // (none when it changes none).
   std::vector<std::string> setupRecord;
@@ -184,7 +187,7 @@ Status RinexJoinFormat::CheckSetup(size_t earlier, size_t later) const {
 }
 
 BoundaryRecords RinexJoinFormat::ReadBoundaryRecord(const Input& input, bool last, RecordSpan& record,
-                                                    std::vector<std::string>& lines) {
+                                                    std::vector<std::string>& lines, RinexTime* time) {
   const RinexObsHeader& header = *input.header;
   if (header.m_nDataStart == 0) return BoundaryRecords::kUnclear;
   const Rinex2EpochSyntax rinex2(header.m_nNumObsTypes);
@@ -224,10 +227,11 @@ BoundaryRecords RinexJoinFormat::ReadBoundaryRecord(const Input& input, bool las
   EpochLine epoch;
   if (!syntax.Parse(lines.front().data(), lines.front().size(), epoch) || !epoch.IsObservation())
     return BoundaryRecords::kUnclear;
-  GPSTime time;
-  static_cast<void>(time.SetCalendar(epoch.time.m_nYear, epoch.time.m_nMonth, epoch.time.m_nDay, epoch.time.m_nHour,
-                                     epoch.time.m_nMinute, epoch.time.m_fSecond));
-  return time == (last ? input.last : input.first) ? BoundaryRecords::kSame : BoundaryRecords::kUnclear;
+  GPSTime at;
+  static_cast<void>(at.SetCalendar(epoch.time.m_nYear, epoch.time.m_nMonth, epoch.time.m_nDay, epoch.time.m_nHour,
+                                   epoch.time.m_nMinute, epoch.time.m_fSecond));
+  if (time != nullptr) *time = epoch.time;
+  return at == (last ? input.last : input.first) ? BoundaryRecords::kSame : BoundaryRecords::kUnclear;
 }
 
 BoundaryRecords RinexJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t later) {
@@ -235,10 +239,13 @@ BoundaryRecords RinexJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t la
   RecordSpan firstOfLater;
   std::vector<std::string> a;
   std::vector<std::string> b;
-  BoundaryRecords read = ReadBoundaryRecord(m_inputs[earlier], true, lastOfEarlier, a);
-  if (read == BoundaryRecords::kSame) read = ReadBoundaryRecord(m_inputs[later], false, firstOfLater, b);
+  RinexTime time;
+  BoundaryRecords read = ReadBoundaryRecord(m_inputs[earlier], true, lastOfEarlier, a, nullptr);
+  if (read == BoundaryRecords::kSame) read = ReadBoundaryRecord(m_inputs[later], false, firstOfLater, b, &time);
   if (read != BoundaryRecords::kSame) return read;
   m_inputs[later].firstRecord = firstOfLater;
+  m_inputs[later].firstRecordLines = b.size();
+  m_inputs[later].firstRecordTime = time;
   return SameRecordLines(a, b) ? BoundaryRecords::kSame : BoundaryRecords::kDifferent;
 }
 
@@ -326,18 +333,24 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
     if (!m_reader.Open(input.path))
       return Status::IoError(FileNameOf(input.path) + " cannot be opened to copy its data (" + input.path + ")");
     const RinexObsHeader& header = *input.header;
+    // Every record is checked on its way through: the damaged ones are left
+    // out, each with a notice naming the file and the line.
+    RinexRecordCheck check(header, FileNameOf(input.path), header.m_lines.size() + 1);
     CopyResult result = COPY_NO_HEADER_END;
     if (header.m_nDataStart != 0 && !input.skipFirst) {
-      result = CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress);
+      result = CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress, &check);
     } else if (header.m_nDataStart != 0) {
       // Around the record of its first epoch (the text it decodes to, for a
       // compact input): what comes before it (event records), then the rest.
       const RecordSpan& skipped = input.firstRecord;
       result = skipped.start > header.m_nDataStart
-                   ? CopyTextRange(m_reader, writer, header.m_nDataStart, skipped.start, progress)
+                   ? CopyTextRange(m_reader, writer, header.m_nDataStart, skipped.start, progress, &check)
                    : COPY_DONE;
-      if (result == COPY_DONE) result = CopyTextRange(m_reader, writer, skipped.end, header.m_nDataEnd, progress);
+      check.PassOver(input.firstRecordLines, input.firstRecordTime);
+      if (result == COPY_DONE)
+        result = CopyTextRange(m_reader, writer, skipped.end, header.m_nDataEnd, progress, &check);
     }
+    for (std::string& notice : check.Notices()) notices->push_back(LeftOut(std::move(notice)));
     progress.FinishFile(m_reader.FileSize());
     const std::string readProblem = m_reader.Error();
     m_reader.Close();

@@ -71,8 +71,9 @@ class RinexJoinFormat : public JoinFormat {
   // lies in its text: kSame when it was read; kUnclear when the record
   // cannot be made out, or its epoch line does not give the time the
   // input's span has there; kUnreadable when the input cannot be read.
+  // time: where given, the time of the record's epoch.
   BoundaryRecords ReadBoundaryRecord(const Input& input, bool last, RecordSpan& record,
-                                     std::vector<std::string>& lines);
+                                     std::vector<std::string>& lines, RinexTime* time);
   Status WriteObservations(JoinOutputs& outputs, JoinProgress& progress, Notices* notices);
   Status WriteNavigation(JoinOutputs& outputs, size_t index, const NavJoinPlan& plan, JoinProgress& progress,
                          Notices* notices);

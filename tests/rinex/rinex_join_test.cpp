@@ -409,16 +409,17 @@ TEST_F(RinexJoinTest, LinesAreCopiedByteForByteWithOnlyTheirEndsChanged) {
   crlf.crlf = true;
   const std::string a = Make("a.05o", m_base);
   const std::string b = Make("b.05o", crlf);
-  // Odd lines at the end of a, in an event record (four header lines):
-  // NUL bytes, a lone CR, a 150-character line, and no newline after the
-  // last line.
-  const std::string odd = std::string(28, ' ') + "4  4\n" + std::string("  nul\0byte\0", 11) + "\n" + "lone\rcr\n" +
-                          std::string(150, 'w') + "\n" + "last";
+  // Odd lines at the end of a, in an event record (four header lines): a
+  // tab and the end-of-file mark, a lone CR, a line of the longest length
+  // a RINEX 2 line has, and no newline after the last line. (NUL bytes and
+  // longer lines are damage: record_check_test.)
+  const std::string odd = std::string(28, ' ') + "4  4\n" + "tab\there\x1a\n" + "lone\rcr\n" +
+                          std::string(80, 'w') + "\n" + "last";
   WriteFile(a, ReadFile(a) + odd);
   ASSERT_EQ(Run({b, a}, Out()).status, JOIN_DONE);
   const std::string joined = ReadFile(Out());
-  const std::string expectedOdd = std::string(28, ' ') + "4  4\r\n" + std::string("  nul\0byte\0", 11) + "\r\n" +
-                                  "lone\rcr\r\n" + std::string(150, 'w') + "\r\n" + "last\r\n";
+  const std::string expectedOdd = std::string(28, ' ') + "4  4\r\n" + "tab\there\x1a\r\n" + "lone\rcr\r\n" +
+                                  std::string(80, 'w') + "\r\n" + "last\r\n";
   const Lines bData = DataLines(ReadFile(b));
   EXPECT_NE(joined.find(expectedOdd + bData.front() + "\r\n"), std::string::npos);
   EXPECT_EQ(DataLines(joined), Concat({DataLines(ReadFile(a)), bData}));

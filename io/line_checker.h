@@ -1,0 +1,49 @@
+// LineChecker: follows the records of a text while CopyTextRange copies it,
+// and tells the copy, line by line, which lines to write and which to leave
+// out. The copy holds the lines of a record that is not yet whole and sound
+// and writes them once the checker says so; what the records are is the
+// checker's business (the formats implement it), the copy knows only lines.
+#ifndef SPLICER_IO_LINE_CHECKER_H
+#define SPLICER_IO_LINE_CHECKER_H
+
+#include <cstddef>
+
+// False when data hold no byte below 0x20 but LF and CR, and no DEL: no
+// control byte a text line of these formats may not hold. True otherwise,
+// also for a tab or the end-of-file mark (0x1A), which lines may hold: the
+// caller then looks closer. Fast on long runs (it vectorises): the copy
+// asks it once a block.
+bool MayHoldControlBytes(const char* data, size_t size);
+
+class LineChecker {
+ public:
+  enum Action {
+    kWrite,  // write the held lines (if any) and this one
+    kHold,   // hold this line after the held ones: their record is not whole yet
+    kDrop    // leave this line out
+  };
+  struct Verdict {
+    bool dropHeld = false;  // first leave out the lines held so far
+    Action action = kWrite;
+  };
+
+  virtual ~LineChecker() = default;
+
+  // The longest line the text can hold, in characters (its line end not
+  // counted). Longer lines are damage: the copy keeps no more of one than
+  // this and one character, and the checker must answer kDrop for it.
+  virtual size_t MaxLineLength() const = 0;
+
+  // One line: text without its line end (LF, or CR LF), length its
+  // characters as given (at most MaxLineLength() + 1) and fullLength the
+  // line's real length. A last line without line end comes here too.
+  // plain: the copy found no control byte in it (MayHoldControlBytes);
+  // when false it may hold some, and the checker looks.
+  virtual Verdict Line(const char* text, size_t length, size_t fullLength, bool plain) = 0;
+
+  // The end of the range copied: true when the lines still held are to be
+  // left out (a record that is not whole), false to write them.
+  virtual bool End() = 0;
+};
+
+#endif  // SPLICER_IO_LINE_CHECKER_H
