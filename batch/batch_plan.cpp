@@ -142,7 +142,9 @@ void SearchFolder(const std::string& folder, const std::string& skipDir, std::ve
   for (const std::string& name : names) {
     const std::string path = Joined(folder, name);
     std::error_code kind;
-    if (fs::is_directory(FsPath(path), kind)) {
+    const fs::file_status status = fs::symlink_status(FsPath(path), kind);
+    if (fs::is_symlink(status) && fs::is_directory(FsPath(path), kind)) continue;
+    if (fs::is_directory(status)) {
       if (!skipDir.empty() && IsSameInput(path, skipDir)) continue;
       SearchFolder(path, skipDir, files);
     } else {
@@ -316,7 +318,16 @@ std::vector<BatchGroup> GroupInputs(const std::vector<BatchInput>& inputs, Batch
         }
       }
     }
-    if (!changed) return groups;
+    if (changed) continue;
+    std::unordered_map<std::string, const BatchGroup*> named;
+    for (BatchGroup& group : groups) {
+      const auto first = named.emplace(Lower(FileNameOf(group.output)), &group);
+      if (!first.second)
+        group.conflict = "its output " + FileNameOf(group.output) + " is also that of " +
+                         first.first->second->station + " " + PeriodText(first.first->second->start, period) +
+                         ": join these files alone";
+    }
+    return groups;
   }
 }
 

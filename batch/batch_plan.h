@@ -56,8 +56,10 @@ BatchInput SurveyInput(const std::string& path, FileKind only = FileKind::kAuto)
 std::vector<BatchInput> SurveyInputs(const std::vector<std::string>& paths, FileKind only, int jobs);
 
 // The files under paths: a file as given, a folder searched through all its
-// subfolders (entries in name order), skipping the folder skipDir (however
-// its path is written; "" skips none) and what lies below it. The same file
+// subfolders (entries in name order; symbolic links to folders are not
+// followed, so that a link to a folder above cannot loop), skipping the
+// folder skipDir (however its path is written; "" skips none) and what lies
+// below it. The same file
 // reached twice (IsSameInput) is listed once. A path that is neither a file
 // nor a folder adds "PATH: not found" (or the reason) to *problems.
 std::vector<std::string> FindBatchFiles(const std::vector<std::string>& paths, const std::string& skipDir,
@@ -71,6 +73,9 @@ struct BatchGroup {
   BatchPeriod period = BatchPeriod::kDay;
   std::vector<std::string> inputs;  // by first epoch, then by path
   std::string output;               // the joined file, in the output folder
+  // Set when an earlier group has the same output (two stations whose
+  // names give one file name): this group is not joined, and this says why.
+  std::string conflict;
 };
 
 // The output file name (no folder) of a group whose earliest input is
@@ -94,6 +99,8 @@ std::string BatchOutputName(const BatchInput& earliest, const GPSTime& start, Ba
 // orders the groups by station key, then period. An input that is one of
 // the planned outputs (or their navigation files or E-files, IsSamePath) is
 // left out of every group, and the names are worked out again without it.
+// A group whose output is that of an earlier group (letter case aside) gets
+// its conflict set.
 std::vector<BatchGroup> GroupInputs(const std::vector<BatchInput>& inputs, BatchPeriod period,
                                     const std::string& outputDir);
 

@@ -63,6 +63,12 @@ GroupResult RunGroup(const BatchGroup& group, const BatchJoinOptions& options, c
     result.message = "Join cancelled";
     return result;
   }
+  if (!group.conflict.empty()) {
+    result.outcome = GroupOutcome::kFailed;
+    result.message = "The output is another group's";
+    result.detail = group.conflict;
+    return result;
+  }
   if (group.inputs.size() < 2) {
     result.outcome = GroupOutcome::kSingle;
     result.message = "one input only, nothing to join";

@@ -44,7 +44,7 @@ const char* GroupOutcomeName(GroupOutcome outcome);
 
 struct GroupResult {
   GroupOutcome outcome = GroupOutcome::kCancelled;
-  int status = 0;       // the join's JoinStatus; 0 when it did not run
+  int status = 0;       // the join's JoinStatus; 0 when it did not run (a conflict: kFailed)
   std::string message;  // the status's message, or what skipped the group
   std::string detail;   // the refusal's or failure's detail, the existing output
   std::vector<std::string> outputs;  // every file written, the main output first

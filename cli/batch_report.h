@@ -13,7 +13,8 @@ struct BatchRow {
   std::vector<std::string> inputs;
   std::string status;   // "joined", "exists", "single", "refused", "failed", "cancelled"
   // Why it was not joined: the refusal's name ("gap", "overlap", ...,
-  // JsonStatusName), "exists", "single", "unreadable"; "" when joined.
+  // JsonStatusName), "exists", "single", "unreadable", "conflict" (its
+  // output is another group's), "cancelled"; "" when joined.
   std::string reason;
   std::string output;   // the planned main output; "" for an input in no group
   std::vector<std::string> outputs;  // the files written

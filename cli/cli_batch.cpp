@@ -72,7 +72,8 @@ void Fill(BatchRow& row, const GroupResult& result) {
       break;
     case GroupOutcome::kRefused:
     case GroupOutcome::kFailed:
-      row.reason = JsonStatusName(result.status);
+      // A group that did not run: its output is another group's.
+      row.reason = result.status != 0 ? JsonStatusName(result.status) : "conflict";
       break;
   }
 }
@@ -189,8 +190,14 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
 
   if (plan) {
     const std::vector<std::string> words = GivenOptionWords(joinOptions);
+    bool conflicts = false;
     for (const BatchGroup& group : groups) {
       const std::string label = group.station + " " + PeriodText(group.start, group.period);
+      if (!group.conflict.empty()) {
+        std::fprintf(stderr, "splicer-cli batch: %s: %s\n", label.c_str(), group.conflict.c_str());
+        conflicts = true;
+        continue;
+      }
       if (group.inputs.size() < 2) {
         std::fprintf(stderr, "splicer-cli batch: %s: one input only, nothing to join\n", label.c_str());
         continue;
@@ -204,7 +211,7 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
       }
       std::printf("%s\n", GroupCommandLine(program, words, group).c_str());
     }
-    return unusable > 0 ? 1 : 0;
+    return unusable > 0 || conflicts ? 1 : 0;
   }
 
   BatchJoinOptions joinOptionsForGroups;

@@ -150,6 +150,10 @@ TEST(BatchPlanTest, GroupsByKindStationAndPeriodInTimeOrderAndNeverTakeAPlannedO
       // it comes first of its group and would name the output.
       Input("a/site0920.05o", "site", at(0)),
       Input("x/nav.05n", "", at(0), FileKind::kAuto),
+      // Two stations whose names give one output name: the later is not joined.
+      Input("x/abcd092b.05o", "abcd", at(3600)),
+      Input("x/abcd092c.05o", "abcd", at(7200)),
+      Input("x/other.obs", "ABCD EFG", at(3600)),
   };
   BatchInput broken = Input("x/site092d.05o", "site", at(10800));
   broken.problem = "holds no observation epoch";
@@ -163,6 +167,8 @@ TEST(BatchPlanTest, GroupsByKindStationAndPeriodInTimeOrderAndNeverTakeAPlannedO
     const char* output;
   } expected[] = {
       {"abcd", "2005-04-01/P1D", {"x/abcd092a.05o"}, "a/abcd0910.05o"},
+      {"abcd", "2005-04-02/P1D", {"x/abcd092b.05o", "x/abcd092c.05o"}, "a/abcd0920.05o"},
+      {"ABCD EFG", "2005-04-02/P1D", {"x/other.obs"}, "a/abcd0920.05o"},
       {"site", "2005-04-02/P1D", {"x/site092a.05o", "x/SITE092b.05o", "x/site092c.05o"}, "a/site0920.05o"},
       {"SITE", "2005-04-02/P1D", {"x/BSITEA.001"}, "a/BSITEA.001"},
       {"site", "2005-04-03/P1D", {"x/site093a.05o"}, "a/site0930.05o"},
@@ -173,6 +179,10 @@ TEST(BatchPlanTest, GroupsByKindStationAndPeriodInTimeOrderAndNeverTakeAPlannedO
     EXPECT_EQ(PeriodText(groups[i].start, groups[i].period), expected[i].period) << i;
     EXPECT_EQ(groups[i].inputs, expected[i].inputs) << i;
     EXPECT_EQ(groups[i].output, expected[i].output) << i;
+    EXPECT_EQ(groups[i].conflict, i == 2 ? "its output abcd0920.05o is also that of abcd 2005-04-02/P1D: join these "
+                                           "files alone"
+                                         : "")
+        << i;
   }
 }
 
@@ -186,6 +196,10 @@ TEST(BatchPlanTest, FoldersAreSearchedThroughWithoutTheOutputFolderAndEachFileOn
   WriteFile(dir.File("in/three.05o"), "3");
   WriteFile(dir.File("in/out/joined.05o"), "j");
   WriteFile(dir.File("in/out/more/old.05o"), "o");
+#ifndef _WIN32
+  // A link back to a folder above: followed, it would never end.
+  fs::create_directory_symlink(FsPath(dir.File("in")), FsPath(dir.File("in/a/deep/up")));
+#endif
   std::vector<std::string> problems;
   // The output folder written another way; a file given twice; a folder
   // given inside another.
