@@ -70,6 +70,7 @@ plan_and_run() {
   echo "$stations stations x 24 hourly files at 30 s ($inputs .crx.gz inputs, $megabytes MB with their"
   echo "navigation files) into daily .crx.gz files; $(nproc) cores"
   echo "($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))."
+  echo "Load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg) (other programs share the machine)."
   echo "CPU is /usr/bin/time's share of one core; memory is the peak resident set"
   echo "(for xargs: of the largest process it waited for)."
   echo
