@@ -12,6 +12,8 @@
 
 #include "batch/batch_plan.h"
 #include "batch/batch_run.h"
+#include "io/codec/byte_stream.h"
+#include "io/codec/open_stream.h"
 #include "io/file_env.h"
 #include "io/path.h"
 #include "join/status.h"
@@ -27,10 +29,12 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// The file's bytes without its PGM / RUN BY / DATE line (it holds the time
-// of the join).
+// The text the file holds (decompressed, compact RINEX decoded) without its
+// PGM / RUN BY / DATE line (it holds the time of the join).
 std::string WithoutRunDate(const std::string& path) {
-  std::string text = ReadFile(path);
+  auto source = codec::OpenSource(path, nullptr, false);
+  std::string text;
+  EXPECT_TRUE(codec::ReadAll(*source, text)) << path << ": " << source->Error();
   const size_t label = text.find("PGM / RUN BY / DATE");
   if (label == std::string::npos) return text;
   const size_t start = text.rfind('\n', label);
@@ -38,7 +42,9 @@ std::string WithoutRunDate(const std::string& path) {
 }
 
 // Three 6-minute RINEX pieces of each station (the middle one missing for
-// gapped), with their navigation files, and two B-files of site SITB.
+// gapped), with their navigation files, the fourth station's in compact
+// RINEX with gzip (decoded on threads of their own); and two B-files of
+// site SITB.
 void WriteNetwork(const std::string& folder, const std::vector<std::string>& stations, const std::string& gapped) {
   fs::create_directories(FsPath(folder));
   for (size_t s = 0; s < stations.size(); ++s) {
@@ -49,9 +55,18 @@ void WriteNetwork(const std::string& folder, const std::vector<std::string>& sta
     for (int piece = 0; piece < 3; ++piece) {
       if (piece > 0) o = FollowingFile(o, o.interval);
       if (stations[s] == gapped && piece == 1) continue;
-      const std::string name = stations[s] + "092" + static_cast<char>('a' + piece) + ".05o";
-      ASSERT_TRUE(WriteRinexObs(folder + "/" + name, o));
-      ASSERT_TRUE(WriteRinexNav(folder + "/" + name.substr(0, name.size() - 1) + "n", o));
+      const std::string stem = stations[s] + "092" + static_cast<char>('a' + piece) + ".05";
+      if (s == 3) {
+        codec::StreamForm form;
+        form.compression = codec::Compression::kGzip;
+        form.crxVersion = 1;
+        auto sink = codec::OpenSink(folder + "/" + stem + "d.gz", form);
+        const std::string text = MakeRinexObs(o);
+        ASSERT_TRUE(sink->Write(text.data(), text.size()) && sink->Finish()) << sink->Error();
+      } else {
+        ASSERT_TRUE(WriteRinexObs(folder + "/" + stem + "o", o));
+      }
+      ASSERT_TRUE(WriteRinexNav(folder + "/" + stem + "n", o));
     }
   }
   bfile_gen::SetOptions set;
@@ -114,6 +129,7 @@ TEST(BatchRunTest, JoinsAtOnceWriteWhatEachWritesAloneAndARefusalStaysWithItsGro
   EXPECT_TRUE(FileExists(dir.File("four/BSITBA.001")));
   EXPECT_TRUE(FileExists(dir.File("four/ESITBA.001")));
   EXPECT_TRUE(FileExists(dir.File("four/aaaa0920.05n")));
+  EXPECT_TRUE(FileExists(dir.File("four/dddd0920.05d.gz")));
 }
 
 TEST(BatchRunTest, AnOutputThatExistsIsLeftAloneUnlessForced) {
