@@ -226,7 +226,8 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
   joinOptionsForGroups.force = options.force;
 
   for (const BatchGroup& group : groups) rows.push_back(RowOf(group));
-  BatchProgress progress(!options.quiet && IsTerminal(stderr), groups.size());
+  const bool terminal = IsTerminal(stderr);
+  BatchProgress progress(!options.quiet && terminal, groups.size());
   std::atomic<double> fraction{0.0};
   std::atomic<size_t> done{0};
   std::mutex lock;
@@ -252,7 +253,11 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
                    std::printf("%s\n", RowLine(row).c_str());
                    std::fflush(stdout);
                  }
-                 done.fetch_add(1);
+                 const size_t count = done.fetch_add(1) + 1;
+                 // Without a terminal for the bar: a line on each group done.
+                 if (!options.quiet && !terminal)
+                   std::fprintf(stderr, "splicer-cli batch: %s of %s groups done\n", std::to_string(count).c_str(),
+                                std::to_string(groups.size()).c_str());
                  changed.notify_all();
                },
                &fraction);

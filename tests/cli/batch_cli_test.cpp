@@ -203,6 +203,10 @@ TEST(BatchCliTest, EachStationDayIsItsSingleJoinTheGapRefusesOnlyItsGroupAndARer
       "929.999 s, more than 120 s",
       "4 groups: 3 joined, 1 refused, 0 failed, 0 skipped"};
   for (const std::string& line : lines) EXPECT_TRUE(Has(r.out, line + "\n")) << line << "\n---\n" << r.out;
+  // Progress and notices on standard error, each notice after its group.
+  EXPECT_TRUE(Has(r.err, "splicer-cli batch: 4 of 4 groups done\n")) << r.err;
+  EXPECT_TRUE(Has(r.err, "splicer-cli: NYA100NOR 2024-05-06/P1D: no navigation files were found beside the inputs"))
+      << r.err;
 
   // Each output as a single join of its group writes it, and the
   // navigation file beside it.
