@@ -176,4 +176,25 @@ TEST(BatchRunTest, ACancelRequestStartsNoFurtherJoinAndLeavesNothingOfTheStopped
   EXPECT_EQ(left, (std::vector<std::string>{"aaaa0920.05n", "aaaa0920.05o"}));
 }
 
+TEST(BatchRunTest, AGroupOfOneInputOrWithAnotherGroupsOutputIsNotJoined) {
+  TempDir dir;
+  RinexGenOptions o;
+  o.epochs = 4;
+  ASSERT_TRUE(WriteRinexObs(dir.File("site092a.05o"), o));
+  BatchGroup single;
+  single.station = "site";
+  single.inputs = {dir.File("site092a.05o")};
+  single.output = dir.File("site0920.05o");
+  BatchGroup taken = single;
+  taken.inputs.push_back(dir.File("site092b.05o"));
+  taken.conflict = "its output site0920.05o is also that of SITE 2005-04-02/P1D: join these files alone";
+  const std::atomic<bool> noCancel{false};
+  const std::vector<GroupResult> results = RunBatch({single, taken}, BatchJoinOptions(), 2, noCancel, nullptr);
+  EXPECT_EQ(results[0].outcome, GroupOutcome::kSingle);
+  EXPECT_EQ(results[0].message, "one input only, nothing to join");
+  EXPECT_EQ(results[1].outcome, GroupOutcome::kFailed);
+  EXPECT_EQ(results[1].detail, taken.conflict);
+  EXPECT_FALSE(FileExists(single.output));
+}
+
 }  // namespace
