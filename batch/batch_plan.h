@@ -1,7 +1,7 @@
 // Batch joins: the observation files of many stations, each station's files
 // of one period (an hour, a day, a week) joined into one file per station
-// and period. This part finds the inputs, tells each one's station and
-// first epoch, groups them, names the outputs, and writes the single-join
+// and period. These functions find the inputs, tell each one's station and
+// first epoch, group them, name the outputs, and write the single-join
 // command line of each group; batch_run.h runs the groups.
 //
 // Station: from a RINEX 3/4 long name the 9-character ID, from a short name

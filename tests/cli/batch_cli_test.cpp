@@ -181,7 +181,7 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   return files;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST(BatchCliTest, EachStationDayIsItsSingleJoinTheGapRefusesOnlyItsGroupAndARerunChangesNothing) {
   const std::string shared = testing_support::SharedDataDir();
