@@ -110,7 +110,8 @@ int RunJoin(const CliOptions& options) {
   for (const auto& input : options.inputs) {
     std::error_code ec;
     if (fs::is_directory(FsPath(input), ec))
-      return EndBeforeJoin(options, EXIT_USAGE, "splicer-cli: " + input + " is a folder: give the files in it");
+      return EndBeforeJoin(options, EXIT_USAGE,
+                           "splicer-cli: " + input + " is a folder: give the files in it (or use the batch mode)");
   }
   InputSet added;
   for (const auto& input : options.inputs) {

@@ -31,6 +31,25 @@ void ProgressBar::Show(float fraction, int64_t totalBytes, double seconds) {
   m_bDrawn = true;
 }
 
+void ProgressBar::ShowGroups(size_t done, size_t total, double fraction, double seconds) {
+  if (!m_bEnabled) return;
+  const double f = std::clamp(fraction, 0.0, 1.0);
+  const int width = 30;
+  const int filled = static_cast<int>(f * width);
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(width - filled), '.');
+  const std::string count = std::to_string(done) + " of " + std::to_string(total) + " groups";
+  std::fprintf(stderr, "\r%s [%s] %3d%% %7.0f s", count.c_str(), bar.c_str(), static_cast<int>(f * 100), seconds);
+  std::fflush(stderr);
+  m_bDrawn = true;
+}
+
+void ProgressBar::Clear() {
+  if (!m_bDrawn) return;
+  std::fprintf(stderr, "\r%79s\r", "");
+  m_bDrawn = false;
+}
+
 void ProgressBar::Finish() {
   if (m_bDrawn) std::fprintf(stderr, "\n");
   m_bDrawn = false;

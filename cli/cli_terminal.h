@@ -3,6 +3,7 @@
 #define SPLICER_CLI_CLI_TERMINAL_H
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 
 // True when stream is an interactive terminal.
@@ -15,6 +16,12 @@ class ProgressBar {
   explicit ProgressBar(bool enabled) : m_bEnabled(enabled) {}
   // fraction of totalBytes done after seconds of work; above 1 shows full.
   void Show(float fraction, int64_t totalBytes, double seconds);
+  // The batch's bar: groups done of total, and the fraction of their input
+  // read after seconds of work.
+  void ShowGroups(size_t done, size_t total, double fraction, double seconds);
+  // Blanks the bar's line, for a line of text to take its place; the next
+  // Show draws it again.
+  void Clear();
   // Ends the bar's line.
   void Finish();
 

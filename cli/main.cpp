@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "cli/cli_batch.h"
 #include "cli/cli_run.h"
+#include "cli/join_options.h"
 #include "cli/json_summary.h"
 #include "io/file_env.h"
 #include "join/observer.h"
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
   // Paths are UTF-8 from here on, whatever the system's code page.
   UseUtf8Console();
   Utf8Argv arguments(argc, argv);
+  // "splicer-cli batch ...": many stations' files, a join per station and
+  // period (a first input named batch is written ./batch).
+  if (arguments.argc() > 1 && std::string(arguments.argv()[1]) == "batch")
+    return RunBatchCommand(arguments.argc() - 1, arguments.argv() + 1, arguments.argv()[0]);
   CLI::App app{
       "Joins GPS receiver data files recorded one after another by the same receiver\n"
       "(B-files with their E-files, or RINEX 2, 3 and 4 observation files (versions\n"
@@ -81,32 +87,13 @@ int main(int argc, char** argv) {
       "continuous file.",
       "splicer-cli"};
   CliOptions options;
-  std::string type = "auto";
   app.add_option("inputs", options.inputs, "Input files, in any order")->required();
   app.add_option("-o,--output", options.output,
                  "Output path (default: the first input's name with .NUO for RINEX, .NEW for B-files)");
-  app.add_option("-t,--type", type, "File type: rinex, b or auto (decided from the files' content)")
-      ->check(CLI::IsMember({"rinex", "b", "auto"}));
-  app.add_option("-g,--max-gap", options.maxGap, "Largest gap allowed between files, in seconds")
-      ->check(CLI::Range(0LL, static_cast<long long>(INT_MAX)))
-      ->capture_default_str();
-  std::string compression;
-  app.add_option("-z,--compress", compression,
-                 "RINEX outputs compressed as none, gz, Z or bz2 (default: as the output's name ends: "
-                 ".gz, .Z, .bz2)")
-      ->check(CLI::IsMember({"none", "gz", "Z", "bz2"}));
-  bool crx = false, noCrx = false;
-  auto* crxFlag = app.add_flag("--crx", crx,
-                               "Write the observation output in compact RINEX (default: for names ending .crx "
-                               "or a short name of type d, as in site0920.05d)");
-  app.add_flag("--no-crx", noCrx, "Write the observation output as plain RINEX whatever its name")->excludes(crxFlag);
-  app.add_flag("-f,--force", options.force, "Replace existing output files");
-  app.add_flag("-q,--quiet", options.quiet, "No progress bar and no summary");
+  JoinOptionValues values;
+  AddJoinOptions(app, values);
   app.add_flag("--json", options.json,
                "Print the summary as a JSON document on standard output, also when the join is refused");
-  app.add_flag("--strict", options.strict,
-               "Refuse the join, writing nothing, when any input, epoch, record or navigation file would be "
-               "left out");
   // "splicer-cli 4.0", and " (git 1a2b3c4d5e)" when built from a git checkout.
   std::string version = std::string("splicer-cli ") + SPLICER_VERSION;
   if (*SPLICER_REVISION != '\0') version += std::string(" (git ") + SPLICER_REVISION + ")";
@@ -123,7 +110,10 @@ int main(int argc, char** argv) {
       "  9        an input or output error\n"
       "  10       refused (--strict): something would be left out\n"
       "  64       wrong usage\n"
-      "  128+n    stopped by signal n");
+      "  128+n    stopped by signal n\n"
+      "\n"
+      "splicer-cli batch [OPTIONS] PATH... joins the files of many stations, one output per\n"
+      "station and period: see splicer-cli batch --help.");
 
   try {
     app.parse(arguments.argc(), arguments.argv());
@@ -142,13 +132,7 @@ int main(int argc, char** argv) {
     }
     return EXIT_USAGE;
   }
-  static const std::map<std::string, FileKind> kinds = {
-      {"auto", FileKind::kAuto}, {"rinex", FileKind::kRinex}, {"b", FileKind::kBFile}};
-  options.kind = kinds.at(type);
-  static const std::map<std::string, int> compressions = {{"none", 0}, {"gz", 1}, {"Z", 2}, {"bz2", 3}};
-  if (!compression.empty()) options.compression = compressions.at(compression);
-  if (crx) options.compact = 1;
-  if (noCrx) options.compact = 0;
+  ApplyJoinOptions(values, options);
 #ifndef _WIN32
   const std::unique_ptr<JoinObserver> stopper = TestStopObserver();
   options.observer = stopper.get();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-GPSString g_strLastError;
+thread_local GPSString g_strLastError;
 
 namespace {
 

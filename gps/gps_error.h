@@ -16,9 +16,10 @@ enum {
   SEVERITY_FATAL = 2
 };
 
-// The text of the last report, without tag or prefix; null until the first
-// report. Only the join worker thread reports, one join at a time.
-extern GPSString g_strLastError;
+// The text of the last report of the calling thread, without tag or
+// prefix; null until its first report. One per thread: joins run side by
+// side (splicer-cli batch) each see their own.
+extern thread_local GPSString g_strLastError;
 
 class GPSError {
  public:

@@ -506,6 +506,68 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
 
 bool GPSRinexObsFile::CheckHeader() { return ReadObsHeader() != nullptr; }
 
+bool GPSRinexObsFile::ReadHeaderAndFirstEpoch(RinexObsHeader* header) {
+  m_nStatus = OBS_HEADER_NOT_ACCEPTED;
+  m_bValid = false;
+  m_strReason.clear();
+  m_strUnknownLabel.clear();
+  m_strFieldProblem.clear();
+  m_notices.clear();
+  m_strStop.clear();
+  m_bNoEpoch = false;
+  m_bNotObservation = false;
+  *header = RinexObsHeader();
+  TextReader in(size_t{64} << 10);
+  if (!in.Open(m_strName, false)) {
+    m_strReason = NotARegularFile(m_strName);
+    std::error_code missing;
+    if (m_strReason.empty())
+      m_strReason = std::filesystem::exists(FsPath(m_strName), missing) ? "cannot be opened" : "not found";
+    return false;
+  }
+  m_form = in.Form();
+  const ParseEnd end = ParseObsHeader(in, *header);
+  RinexTime first = header->m_firstObs;
+  bool blank = false;
+  if (end == PARSE_HEADER_END && header->m_nDataStart != 0) {
+    const Rinex2EpochSyntax rinex2(header->m_nNumObsTypes);
+    const Rinex3EpochSyntax rinex3;
+    const EpochSyntax& syntax = header->m_nVersion >= 3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
+    RecordSpan record;
+    TextPiece piece;
+    EpochLine epoch;
+    if (FindFirstObservationRecord(in, header->m_nDataStart, syntax, record) && in.Seek(record.start) &&
+        in.ReadPiece(piece) && syntax.Parse(piece.text, piece.length, epoch) && epoch.IsObservation()) {
+      first = epoch.time;
+      first.m_strSystem = header->m_firstObs.m_strSystem;
+    } else if (!in.Failed()) {
+      blank = BlankFrom(in, header->m_nDataStart);
+    }
+  }
+  const bool readError = in.ReadFailed();
+  const std::string readProblem = in.Error();
+  in.Close();
+  m_bNotObservation = !readError && (end == PARSE_NOT_OBSERVATION || end == PARSE_NAVIGATION);
+  if (readError) {
+    m_strReason = readProblem.empty() ? "cannot be read" : "cannot be read: " + readProblem;
+  } else if (end == PARSE_NOT_OBSERVATION) {
+    m_strReason = "not a RINEX observation file";
+  } else if (end == PARSE_NAVIGATION) {
+    m_strReason = "a navigation file, not an observation file";
+  } else if (end == PARSE_TOO_LONG) {
+    m_strReason = "no END OF HEADER in its first 1 MiB";
+  } else if (blank) {
+    m_bNoEpoch = true;
+    m_strReason = "holds no observation epoch";
+  } else if (!first.IsKnown()) {
+    m_strReason = "no time of first observation";
+  }
+  if (!m_strReason.empty()) return false;
+  m_firstObs = ToGpsTime(first);
+  header->m_firstObs = first;
+  return true;
+}
+
 int GPSRinexObsFile::ResetInterval() {
   m_fInterval = 0.0;
   return 0;

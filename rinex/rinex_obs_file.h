@@ -104,6 +104,19 @@ class GPSRinexObsFile : public GPSObsFileReader {
   bool CheckHeader() override;
   int ResetInterval() override;
 
+  // A quick look for sorting many files: the header and the first
+  // observation epoch only, nothing after its record read (a compressed or
+  // compact file decoded no further). True with GetFirstObs() set from the
+  // data's first observation epoch (the header's TIME OF FIRST OBS where no
+  // record can be made out) and *header filled; false with
+  // GetRejectReason() saying why ("not a RINEX observation file", "holds no
+  // observation epoch", ...). The last epoch is not looked for: GetLastObs()
+  // means nothing after this call.
+  bool ReadHeaderAndFirstEpoch(RinexObsHeader* header);
+  // After ReadHeaderAndFirstEpoch failed: true when the file is no
+  // observation file at all (a navigation file, another RINEX type).
+  bool IsNavigationOrOther() const { return m_bNotObservation; }
+
   // Why the last ReadObsHeader did not accept the header, for the user:
   // "cannot be opened", "is a folder", "is not a regular file" (a device, a
   // FIFO), "cannot be read", "not a RINEX observation file",
@@ -169,6 +182,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   std::string m_strStop;
   codec::StreamForm m_form;
   bool m_bNoEpoch = false;
+  bool m_bNotObservation = false;
 };
 
 #endif  // SPLICER_RINEX_RINEX_OBS_FILE_H

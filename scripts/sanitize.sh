@@ -30,7 +30,7 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 
 echo "== ThreadSanitizer: the join job, the workers, the fault tests and the threaded streams"
 configure "$tsan" "-fsanitize=thread"
-tsan_targets=(job_join_job_test job_join_messages_test rinex_rinex_join_test bfile_bfile_join_test
+tsan_targets=(batch_batch_run_test job_join_job_test job_join_messages_test rinex_rinex_join_test bfile_bfile_join_test
   faults_rinex_faults_test faults_bfile_faults_test io_compression_test io_pipe_stream_test)
 cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}" >/dev/null
 # Tests of targets not built here are listed as <target>_NOT_BUILT: leave them

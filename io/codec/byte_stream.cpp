@@ -3,6 +3,7 @@
 #include "io/file_env.h"
 
 #include <cerrno>
+#include <system_error>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -10,7 +11,8 @@ namespace codec {
 
 namespace {
 
-std::string SystemError() { return std::strerror(errno); }
+// strerror may share one buffer between threads; several joins run at once.
+std::string SystemError() { return std::generic_category().message(errno); }
 
 #if defined(_WIN32)
 int SeekFile(std::FILE* f, uint64_t offset) { return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET); }

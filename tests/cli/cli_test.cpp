@@ -89,7 +89,7 @@ TEST(CliUsageTest, WrongUsageExits64WithAReason) {
       {{pieces[0], dir.File("notes.txt")}, "notes.txt is neither a RINEX observation file nor a B-file"},
       {{dir.File("gone1.05o"), dir.File("gone2.05o")}, "none of the input files was found"},
       {{"--bogus", pieces[0], pieces[1]}, "bogus"},
-      {{pieces[0], dir.Path(), pieces[1]}, " is a folder: give the files in it"},
+      {{pieces[0], dir.Path(), pieces[1]}, " is a folder: give the files in it (or use the batch mode)"},
       {{"-o", dir.Path(), pieces[0], pieces[1]}, "The output " + dir.Path() + " is a folder"},
       {{"-f", "-o", dir.Path(), pieces[0], pieces[1]}, "The output " + dir.Path() + " is a folder"},
   };
