@@ -15,6 +15,8 @@
 #include "io/codec/open_stream.h"
 #include "io/file_env.h"
 #include "io/path.h"
+#include "support/cli_process.h"
+#include "support/rinex_pieces.h"
 #include "support/test_files.h"
 
 #ifndef _WIN32
@@ -24,56 +26,26 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CliResult;
+using testing_support::DecodedFile;
 using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string CliPath() {
-  std::string path = SPLICER_CLI_PATH;
-#ifdef _WIN32
-  std::replace(path.begin(), path.end(), '/', '\\');
-#endif
-  return path;
-}
-
+#ifndef _WIN32
+// Runs a shell command line, standard input empty; its exit status.
 int RunShell(std::string command) {
-#ifdef _WIN32
-  // cmd.exe takes a line that starts with a quote in one more pair of
-  // quotes; the wide call keeps names outside the ANSI code page.
-  command = "\"" + command + " <NUL\"";
-  return _wsystem(FsPath(command).wstring().c_str());
-#else
   command += " </dev/null";
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
 }
+#endif
 
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = "\"" + CliPath() + "\"";
-  for (const auto& a : args) command += " \"" + a + "\"";
-  const std::string out = dir.File("cli.out"), err = dir.File("cli.err");
-  CliResult r;
-  r.status = RunShell(command + " >\"" + out + "\" 2>\"" + err + "\"");
-  r.out = testing_support::ReadTextFile(out);
-  r.err = testing_support::ReadTextFile(err);
-  return r;
+  return testing_support::RunProgram(SPLICER_CLI_PATH, dir, args);
 }
 
-// The RINEX text a file holds, whatever its form.
-std::string Decoded(const std::string& path) {
-  auto source = codec::OpenSource(path, nullptr, false);
-  std::string text;
-  EXPECT_TRUE(codec::ReadAll(*source, text)) << path << ": " << source->Error();
-  return text;
-}
 
 // The text without its PGM / RUN BY / DATE line (the time of the join).
 std::string WithoutRunDate(std::string text) {
@@ -144,8 +116,8 @@ Network WriteNetwork(const TempDir& dir, const std::string& shared) {
   Network net;
   net.in = dir.File("in put's");
   fs::create_directories(FsPath(net.in));
-  const Pieces day127 = Cut(Decoded(shared + "/crx/NYA100NOR_S_20241270000_01D_30S_MO.crx.gz"), true);
-  const Pieces day128 = Cut(Decoded(shared + "/crx/NYA100NOR_S_20241280000_01D_30S_MO.crx.gz"), true);
+  const Pieces day127 = Cut(DecodedFile(shared + "/crx/NYA100NOR_S_20241270000_01D_30S_MO.crx.gz"), true);
+  const Pieces day128 = Cut(DecodedFile(shared + "/crx/NYA100NOR_S_20241280000_01D_30S_MO.crx.gz"), true);
   const std::string nya[] = {"NYA100NOR_S_20241272200_01H_30S_MO.crx.gz", "NYA100NOR_S_20241272300_01H_30S_MO.crx.gz",
                              "NYA100NOR_S_20241280000_01H_30S_MO.crx.gz", "NYA100NOR_S_20241280100_01H_30S_MO.rnx"};
   WriteInForm(net.in + "/" + nya[0], Hour(day127, 22), codec::Compression::kGzip, true);
@@ -226,7 +198,7 @@ TEST(BatchCliTest, EachStationDayIsItsSingleJoinTheGapRefusesOnlyItsGroupAndARer
   EXPECT_EQ(names, expectedNames);
   EXPECT_TRUE(written.count("07590920.05n") == 1);
   for (const auto& file : expected)
-    EXPECT_EQ(WithoutRunDate(Decoded(out + "/" + file.first)), WithoutRunDate(Decoded(single + "/" + file.first)))
+    EXPECT_EQ(WithoutRunDate(DecodedFile(out + "/" + file.first)), WithoutRunDate(DecodedFile(single + "/" + file.first)))
         << file.first;
 
   // The report: each group with its inputs, status, notices and time.
@@ -277,7 +249,7 @@ TEST(BatchCliTest, ThePlannedCommandLinesRunByAShellWriteWhatTheBatchWrites) {
   ASSERT_EQ(batch.size(), shell.size());
   for (const auto& file : batch) {
     ASSERT_EQ(shell.count(file.first), 1u) << file.first;
-    EXPECT_EQ(WithoutRunDate(Decoded(planned + "/" + file.first)), WithoutRunDate(Decoded(out + "/" + file.first)))
+    EXPECT_EQ(WithoutRunDate(DecodedFile(planned + "/" + file.first)), WithoutRunDate(DecodedFile(out + "/" + file.first)))
         << file.first;
   }
   // Planned again, the groups whose outputs exist are left out.
