@@ -4,8 +4,9 @@
 // Besides not crashing, the reader must give the same result however the
 // file is cut into read blocks (256 bytes, or its own 64 KiB), and an accepted header must meet the
 // acceptance test (RINEX 2: a capability, RINEX 3 and 4: observation types;
-// both observation times, X or Z), and the
-// joined header made from it must hold together.
+// both observation times, X or Z), hold no more header than the bound
+// (4 KiB in fuzzing builds), and the joined header made from it must hold
+// together.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,10 @@
 #include "io/text_reader.h"
 
 namespace {
+
+// The header bound of fuzzing builds (4 KiB; 1 MiB in production): the
+// reader keeps no more header than that, and says so past it.
+constexpr size_t kFuzzHeaderBound = size_t{4} << 10;
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -68,6 +73,9 @@ Reading Read(const std::string& path, TextReader* reader) {
                 "an accepted header passes the acceptance test");
     fuzz::Check(SameNumber(file.GetInterval(), h.m_fInterval), "the summary holds the interval");
     fuzz::Check(h.m_lines.size() == h.m_labels.size(), "a label for every kept line");
+    size_t kept = 0;
+    for (const std::string& line : h.m_lines) kept += line.size() + 1;
+    fuzz::Check(kept <= kFuzzHeaderBound, "an accepted header holds no more than the bound");
     fuzz::Check(h.m_nDataStart <= h.m_nDataEnd || h.m_nDataStart == 0, "the data end after they start");
     JoinedHeader joined;
     joined.firstObs = h.m_firstObs;

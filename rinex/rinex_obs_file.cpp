@@ -74,8 +74,13 @@ constexpr size_t kLabelColumn = 60;      // the label starts after 60 columns
 constexpr size_t kLabelWidth = 20;
 constexpr size_t kLongestHeaderLine = 4096;  // longer: no header line
 // Far above any real header (a few kilobytes): a file whose header goes on
-// past it is passed over instead of being held in memory.
+// past it is passed over instead of being held in memory. Fuzzing builds
+// bound it at 4 KiB, so that short inputs reach the bound.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr size_t kMostHeaderBytes = size_t{4} << 10;
+#else
 constexpr size_t kMostHeaderBytes = size_t{1} << 20;
+#endif
 
 const LabelEntry* FindLabel(const std::string& label) {
   for (const LabelEntry& entry : kLabels) {
