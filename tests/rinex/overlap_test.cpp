@@ -119,6 +119,8 @@ TEST(Overlap, KeepFirstJoinsTheFirstFileThenTheLaterEpochsOfTheNext) {
       {"RINEX 2 bzip2", "rinex/ubx_20080526.obs", ".obs.bz2", Form(C::kBzip2, 0), "joined.obs", 100, 7, false},
       {"RINEX 2 compress", "rinex/oemv_200911218.obs", ".obs.Z", Form(C::kCompress, 0), "joined.obs", 20, 2, true},
       {"RINEX 3, other data", "rinex3/pdel0010.21o", ".rnx", Form(C::kNone, 0), "joined.rnx", 30, 4, true},
+      {"RINEX 3, the boundary epoch with other data", "rinex3/pdel0010.21o", ".rnx", Form(C::kNone, 0), "joined.rnx",
+       30, 1, true},
       {"RINEX 3 compact gzip, the same data", "rinex3/pdel0010.21o", ".crx.gz", Form(C::kGzip, 3), "joined.crx", 30,
        4, false},
       {"RINEX 4 compact, other data", "crx/KMS300DNK_R_20221591000_01H_30S_MO.crx", ".crx", Form(C::kNone, 3),
@@ -150,10 +152,13 @@ TEST(Overlap, KeepFirstJoinsTheFirstFileThenTheLaterEpochsOfTheNext) {
 
     const Outcome o = Join({b, a}, output, true);
     ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
-    const std::string notice = FileNameOf(b) + ": " + std::to_string(c.repeated) + " epochs from " +
-                               TimeOfDay(whole.records[c.cut - c.repeated]) + " to " +
-                               TimeOfDay(whole.records[c.cut - 1]) + " are already in " + FileNameOf(a) +
-                               " and are left out";
+    const std::string notice =
+        c.repeated == 1 ? FileNameOf(b) + ": 1 epoch at " + TimeOfDay(whole.records[c.cut - 1]) + " is already in " +
+                              FileNameOf(a) + " and is left out"
+                        : FileNameOf(b) + ": " + std::to_string(c.repeated) + " epochs from " +
+                              TimeOfDay(whole.records[c.cut - c.repeated]) + " to " +
+                              TimeOfDay(whole.records[c.cut - 1]) + " are already in " + FileNameOf(a) +
+                              " and are left out";
     EXPECT_EQ(std::count(o.notices.begin(), o.notices.end(), notice), 1) << ::testing::PrintToString(o.notices);
     // a's records, then b's from its first later epoch: the whole file's.
     EXPECT_EQ(RecordLines(SplitRecords(testing_support::DecodedFile(output)).records), RecordLines(whole.records));
