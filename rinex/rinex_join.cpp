@@ -278,6 +278,9 @@ BoundaryRecords RinexJoinFormat::LeaveOutEpochsThrough(size_t index, const GPSTi
   input.firstRecord = RecordSpan{header.m_nDataStart, records.end};
   input.firstRecordLines = records.lines;
   input.firstRecordTime = records.last;
+  // Its data now begin at the later epoch: a set-up change it carries is
+  // dated there.
+  input.first = gpsTime(records.next);
   repeated->count = records.epochs;
   repeated->first = gpsTime(records.first);
   repeated->last = gpsTime(records.last);

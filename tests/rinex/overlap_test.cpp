@@ -218,4 +218,31 @@ TEST(Overlap, FileWithinItsPredecessorIsLeftOut) {
   EXPECT_EQ(RecordLines(SplitRecords(testing_support::DecodedFile(output)).records), RecordLines(whole.records));
 }
 
+// A later file with another antenna whose first epochs are left out: its
+// set-up lines are carried before its first epoch kept, dated there.
+TEST(Overlap, SetUpChangeIsDatedAtTheFirstEpochKept) {
+  const std::string text = RealText("rinex/07590920.05o");
+  if (text.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  const Records whole = SplitRecords(text);
+  const std::string antenna = "                    TRM29659.00                             ANT # / TYPE";
+  const std::string other = "                    NONAME ANT                              ANT # / TYPE";
+  ASSERT_NE(whole.header.find(antenna), std::string::npos);
+  Records later = whole;
+  later.header.replace(later.header.find(antenna), antenna.size(), other);
+  TempDir dir;
+  const Lines inputs = {dir.File("a0920.05o"), dir.File("b0920.05o")};
+  WriteFile(inputs[0], Piece(whole, 0, 60));
+  WriteFile(inputs[1], Piece(later, 50, 120));
+  const std::string output = dir.File("joined.05o");
+  const Outcome o = Join(inputs, output, true);
+  ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
+  Lines expected = RecordLines(std::vector<std::string>(whole.records.begin(), whole.records.begin() + 60));
+  expected.push_back(whole.records[60].substr(0, 26) + "  4  1");
+  expected.push_back(other);
+  const Lines rest = RecordLines(std::vector<std::string>(whole.records.begin() + 60, whole.records.end()));
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  Lines got = RecordLines(SplitRecords(testing_support::DecodedFile(output)).records);
+  EXPECT_EQ(got, expected);
+}
+
 }  // namespace
