@@ -228,8 +228,12 @@ void CJoinDlg::OnOptions() {
   if (m_logic.IsJoining()) return;
   COptionsDlg options(this);
   options.m_nMaxGap = m_logic.GetMaxGap();
+  options.m_bKeepFirst = m_logic.GetKeepFirst();
+  options.m_bAllowFirmwareChange = m_logic.GetAllowFirmwareChange();
   if (options.exec() == QDialog::Accepted) {
     m_logic.SetMaxGap(options.m_nMaxGap);
+    m_logic.SetKeepFirst(options.m_bKeepFirst);
+    m_logic.SetAllowFirmwareChange(options.m_bAllowFirmwareChange);
     RefreshTimes();
   }
 }

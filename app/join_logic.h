@@ -64,6 +64,12 @@ class JoinLogic {
   // Maximum allowed gap between consecutive files, seconds.
   std::uint32_t GetMaxGap() const { return m_nMaxGap; }
   void SetMaxGap(std::uint32_t seconds) { m_nMaxGap = seconds; }
+  // Leave out the epochs a file repeats of the one before (else such files
+  // are refused), and join across receiver firmware changes: off until set.
+  bool GetKeepFirst() const { return m_bKeepFirst; }
+  void SetKeepFirst(bool on) { m_bKeepFirst = on; }
+  bool GetAllowFirmwareChange() const { return m_bAllowFirmwareChange; }
+  void SetAllowFirmwareChange(bool on) { m_bAllowFirmwareChange = on; }
   // The job record, reused by every join; read its detail and notices only
   // while no join runs.
   const JoinJob& GetJob() const { return m_job; }
@@ -93,6 +99,8 @@ class JoinLogic {
   JoinUi& m_ui;
   int m_nFileType = IDC_BFILES;
   std::uint32_t m_nMaxGap = 120;  // seconds
+  bool m_bKeepFirst = false;
+  bool m_bAllowFirmwareChange = false;
   JoinJob m_job;
   bool m_bJoining = false;
   bool m_bCancelRequested = false;  // by the user, for the running join

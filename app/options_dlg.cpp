@@ -1,5 +1,6 @@
 #include "app/options_dlg.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
   setWindowTitle(QStringLiteral("File Join Options"));
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(210, 54));
+  setFixedSize(du.Size(210, 80));
 
   // The field and its unit sit inside the group box, so that the box's
   // mnemonic (Alt+M) moves the focus to the field.
@@ -30,6 +31,13 @@ COptionsDlg::COptionsDlg(QWidget* parent)
   auto* unit = new QLabel(QStringLiteral("Seconds"), group);
   unit->setTextFormat(Qt::PlainText);
   unit->setGeometry(du.Rect(62, 24, 30, 7).translated(-groupRect.topLeft()));
+
+  m_pKeepFirst = new QCheckBox(QStringLiteral("&Leave out epochs a file repeats from the one before"), this);
+  m_pKeepFirst->setObjectName(QStringLiteral("control%1").arg(IDC_KEEP_FIRST));
+  m_pKeepFirst->setGeometry(du.Rect(10, 51, 190, 10));
+  m_pFirmwareChange = new QCheckBox(QStringLiteral("Join across receiver &firmware changes"), this);
+  m_pFirmwareChange->setObjectName(QStringLiteral("control%1").arg(IDC_FIRMWARE_CHANGE));
+  m_pFirmwareChange->setGeometry(du.Rect(10, 64, 190, 10));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("control%1").arg(IDC_OK));
@@ -46,6 +54,8 @@ void COptionsDlg::showEvent(QShowEvent* event) {
   // A spontaneous show (the window restored) must not undo the user's typing.
   if (!event->spontaneous()) {
     m_pEdit->setText(QString::fromStdString(UnsignedText(m_nMaxGap)));
+    m_pKeepFirst->setChecked(m_bKeepFirst);
+    m_pFirmwareChange->setChecked(m_bAllowFirmwareChange);
     m_pEdit->selectAll();
     m_pEdit->setFocus();
   }
@@ -61,5 +71,7 @@ void COptionsDlg::accept() {
     return;
   }
   m_nMaxGap = value;
+  m_bKeepFirst = m_pKeepFirst->isChecked();
+  m_bAllowFirmwareChange = m_pFirmwareChange->isChecked();
   QDialog::accept();
 }

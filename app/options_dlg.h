@@ -1,5 +1,6 @@
 // COptionsDlg: "File Join Options", where the user sets the maximum allowed
-// gap between consecutive files.
+// gap between consecutive files, and whether a join leaves out the epochs a
+// file repeats of the one before and joins across receiver firmware changes.
 #ifndef SPLICER_APP_OPTIONS_DLG_H
 #define SPLICER_APP_OPTIONS_DLG_H
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 
+class QCheckBox;
 class QLineEdit;
 
 class COptionsDlg : public QDialog {
@@ -19,6 +21,11 @@ class COptionsDlg : public QDialog {
   // shows it each time the dialog opens, and OK stores the field's value here
   // (Cancel leaves it as it was).
   std::uint32_t m_nMaxGap = 0;
+  // The check boxes, the same way: "Leave out epochs a file repeats from the
+  // one before" (JoinRequest::overlap keep-first) and "Join across receiver
+  // firmware changes" (JoinRequest::allowFirmwareChange).
+  bool m_bKeepFirst = false;
+  bool m_bAllowFirmwareChange = false;
 
  public slots:
   // Stores the field's value and closes the dialog when the field holds an
@@ -31,6 +38,8 @@ class COptionsDlg : public QDialog {
 
  private:
   QLineEdit* m_pEdit;
+  QCheckBox* m_pKeepFirst;
+  QCheckBox* m_pFirmwareChange;
 };
 
 #endif  // SPLICER_APP_OPTIONS_DLG_H

@@ -32,5 +32,7 @@ constexpr int IDC_PROGRESS = 1007;
 
 // Control of the Options dialog "File Join Options".
 constexpr int IDC_MAX_GAP = 1005;
+constexpr int IDC_KEEP_FIRST = 1006;       // check box: leave out epochs a file repeats
+constexpr int IDC_FIRMWARE_CHANGE = 1007;  // check box: join across receiver firmware changes
 
 #endif  // SPLICER_APP_RESOURCE_H

@@ -27,6 +27,8 @@ struct BatchJoinOptions {
   OutputCompression compression = OutputCompression::kByName;
   OutputCompact compact = OutputCompact::kByName;
   bool strict = false;
+  OverlapPolicy overlap = OverlapPolicy::kRefuse;
+  bool allowFirmwareChange = false;
   bool force = false;  // replace outputs that exist; else such a group is skipped
 };
 

@@ -25,7 +25,7 @@ struct BFileJoinFormat::Input {
   std::unique_ptr<GPSBFil5> file;
   std::string name;
   std::string problem;
-  bool skipFirst = false;  // its first epoch is not copied
+  int skipEpochs = 0;  // its first epochs not copied
 };
 
 BFileJoinFormat::BFileJoinFormat() = default;
@@ -42,7 +42,7 @@ void BFileJoinFormat::PlanFiles(const JoinRequest& request, JoinPlan* plan) cons
 Status BFileJoinFormat::ReadInputs(const JoinRequest& request, std::vector<InputSpan>* spans, Notices*) {
   m_output = request.output;
   for (const std::string& path : request.inputs) {
-    Input input{std::make_unique<GPSBFil5>(path), FileNameOf(path), std::string(), false};
+    Input input{std::make_unique<GPSBFil5>(path), FileNameOf(path), std::string(), 0};
     if (!input.file->OpenAndFindTimes()) input.problem = input.file->GetProblem();
     if (input.file->IsOpen()) static_cast<void>(input.file->Close());  // read only: nothing to lose
     spans->push_back(InputSpan{path, input.file->StartTime(), input.file->EndTime(), "B-file", "GPS"});
@@ -80,7 +80,45 @@ BoundaryRecords BFileJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t la
   return lastOfEarlier == firstOfLater ? BoundaryRecords::kSame : BoundaryRecords::kDifferent;
 }
 
-void BFileJoinFormat::SkipFirstEpoch(size_t index) { m_inputs[index].skipFirst = true; }
+void BFileJoinFormat::SkipFirstEpoch(size_t index) { m_inputs[index].skipEpochs = 1; }
+
+BoundaryRecords BFileJoinFormat::LeaveOutEpochsThrough(size_t index, const GPSTime& through,
+                                                       RepeatedEpochs* repeated) {
+  Input& input = m_inputs[index];
+  GPSBFil5& f = *input.file;
+  if (!input.problem.empty() || !f.OpenForRead()) return BoundaryRecords::kUnreadable;
+  if (!f.SeekFirstEpoch()) {
+    static_cast<void>(f.Close());
+    return BoundaryRecords::kUnreadable;
+  }
+  // The epochs give their time in the week: the week is the first epoch's,
+  // or the next once the time of week falls back.
+  const GPSTime start = f.StartTime();
+  int week = start.GetWeek();
+  double previous = start.GetSecondsOfWeek();
+  RepeatedEpochs found;
+  bool later = false;
+  while (!later && f.ReadNextEpoch()) {
+    const double t = f.Epoch().header.timeOfWeek;
+    if (t + GPS_TIME_TOLERANCE < previous) ++week;
+    previous = t;
+    GPSTime at;
+    if (!at.SetWeekSeconds(t, week)) break;
+    later = (at - through).GetTotalSeconds() > GPS_TIME_TOLERANCE;
+    if (later) {
+      found.next = at;
+    } else {
+      if (found.count++ == 0) found.first = at;
+      found.last = at;
+    }
+  }
+  const EpochStop stop = f.GetEpochStop();
+  static_cast<void>(f.Close());  // read only: nothing to lose
+  if (!later) return stop == EPOCH_STOP_READ_ERROR ? BoundaryRecords::kUnreadable : BoundaryRecords::kUnclear;
+  input.skipEpochs = found.count;
+  *repeated = found;
+  return BoundaryRecords::kSame;
+}
 
 std::string BFileJoinFormat::RefusalNote() const {
   std::string text;
@@ -131,8 +169,9 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
   if (!f.OpenForRead()) return Status::IoError(input.name + ": " + f.GetProblem());
   if (!f.SeekFirstEpoch()) return Status::IoError(input.name + ": cannot be positioned at its first epoch");
   const GPSBLayout layout = f.Layout();
-  // A first epoch the file before ends with has been written from there.
-  const bool more = !input.skipFirst || f.ReadNextEpoch();
+  // Epochs the file before ends with have been written from there.
+  bool more = true;
+  for (int k = 0; more && k < input.skipEpochs; ++k) more = f.ReadNextEpoch();
   while (more && f.ReadNextEpoch()) {
     if (!f.Epoch().WriteEpoch(outB, layout)) return WriteFailed(outputs, kBOutput, outB);
     if (!progress.Report(static_cast<uint64_t>(f.GetPosition()))) return CancelledStatus();

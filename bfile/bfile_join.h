@@ -28,6 +28,9 @@ class GPSFile;
 //   bytes are. The later input's first epoch is then not copied; its E-file
 //   is copied whole all the same (its records are the satellites' data
 //   for the input's other epochs too, not part of any one epoch).
+// - Epochs a file repeats of the one before (LeaveOutEpochsThrough): its
+//   epochs up to the time given are not copied, counted from its first; its
+//   E-file is copied whole, as above.
 class BFileJoinFormat : public JoinFormat {
  public:
   BFileJoinFormat();
@@ -38,6 +41,7 @@ class BFileJoinFormat : public JoinFormat {
   Status CheckSetup(size_t earlier, size_t later) const override;
   BoundaryRecords CompareBoundaryEpochs(size_t earlier, size_t later) override;
   void SkipFirstEpoch(size_t index) override;
+  BoundaryRecords LeaveOutEpochsThrough(size_t index, const GPSTime& through, RepeatedEpochs* repeated) override;
   std::string RefusalNote() const override;
   std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                    Notices* notices) override;

@@ -223,6 +223,8 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
                                                      : (options.compact != 0 ? OutputCompact::kCompact
                                                                              : OutputCompact::kPlain);
   joinOptionsForGroups.strict = options.strict;
+  joinOptionsForGroups.overlap = options.overlap;
+  joinOptionsForGroups.allowFirmwareChange = options.allowFirmwareChange;
   joinOptionsForGroups.force = options.force;
 
   for (const BatchGroup& group : groups) rows.push_back(RowOf(group));

@@ -138,6 +138,8 @@ int RunJoin(const CliOptions& options) {
   job.m_nCompression = options.compression;
   job.m_nCompact = options.compact;
   job.m_bStrict = options.strict;
+  job.m_overlap = options.overlap;
+  job.m_bAllowFirmwareChange = options.allowFirmwareChange;
   job.m_pFiles = &files;
   job.SetObserver(options.observer);
 

@@ -27,6 +27,14 @@ std::vector<CLI::Option*> AddJoinOptions(CLI::App& app, JoinOptionValues& values
   added.push_back(app.add_flag("--strict", values.strict,
                                "Refuse the join, writing nothing, when any input, epoch, record or navigation file "
                                "would be left out"));
+  added.push_back(app.add_option("--overlap", values.overlap,
+                                 "A file that begins before the one before it ends: refuse the join, or keep-first "
+                                 "(its epochs up to that end are left out, with a notice)")
+                      ->check(CLI::IsMember({"refuse", "keep-first"}))
+                      ->capture_default_str());
+  added.push_back(app.add_flag("--allow-firmware-change", values.allowFirmwareChange,
+                               "Join files whose receiver versions differ (the new version carried as an event "
+                               "record in RINEX)"));
   return added;
 }
 
@@ -42,6 +50,8 @@ void ApplyJoinOptions(const JoinOptionValues& values, CliOptions& options) {
   options.force = values.force;
   options.quiet = values.quiet;
   options.strict = values.strict;
+  options.overlap = values.overlap == "keep-first" ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse;
+  options.allowFirmwareChange = values.allowFirmwareChange;
 }
 
 std::vector<std::string> GivenOptionWords(const std::vector<CLI::Option*>& added) {

@@ -50,6 +50,8 @@ JoinRequest JoinJob::Request(FileKind kind) const {
   request.compact = m_nCompact < 0 ? OutputCompact::kByName
                                    : (m_nCompact != 0 ? OutputCompact::kCompact : OutputCompact::kPlain);
   request.strict = m_bStrict;
+  request.overlap = m_overlap;
+  request.allowFirmwareChange = m_bAllowFirmwareChange;
   return request;
 }
 

@@ -91,6 +91,11 @@ class JoinJob : public ThreadJob {
   int m_nCompact = -1;
   // Refuse the join (JOIN_LEFT_OUT) rather than leave anything out.
   bool m_bStrict = false;
+  // Files that begin before the one before them ends: refused, or their
+  // repeated epochs left out (JoinRequest::overlap).
+  OverlapPolicy m_overlap = OverlapPolicy::kRefuse;
+  // Join neighbours whose receiver versions differ (JoinRequest).
+  bool m_bAllowFirmwareChange = false;
 
  private:
   JoinObserver* m_pObserver = nullptr;

@@ -36,7 +36,9 @@ class JoinFormat {
 
   // The set-up checks of the input at later following the one at earlier
   // (indices of the spans), after their time checks passed: Ok, or the
-  // refusal with a detail naming both files.
+  // refusal with a detail naming both files. A difference of receiver
+  // version (JOIN_CHAN_VERSION) is checked last: a request that allows it
+  // joins the pair when that is the refusal.
   virtual Status CheckSetup(size_t earlier, size_t later) const = 0;
 
   // The last epoch of the input at earlier and the first of the input at
@@ -48,6 +50,20 @@ class JoinFormat {
   // found the same as its predecessor's last) out of what Write writes; the
   // rest of the input is written as it would be otherwise.
   virtual void SkipFirstEpoch(size_t index) = 0;
+
+  // The input at index begins at or before through (the last epoch of the
+  // input before it) and ends after it: finds its observation epochs up to
+  // and including through and leaves them out of what Write writes, with
+  // everything before the first later epoch (the rest is written as it would
+  // be otherwise). Reads the input from its start up to that later epoch.
+  // kSame when they were found (*repeated filled), kUnclear when its records
+  // cannot be made out up to there, kUnreadable when it cannot be read.
+  virtual BoundaryRecords LeaveOutEpochsThrough(size_t index, const GPSTime& through, RepeatedEpochs* repeated) {
+    static_cast<void>(index);
+    static_cast<void>(through);
+    static_cast<void>(repeated);
+    return BoundaryRecords::kUnclear;
+  }
 
   // Text added to the detail of any refusal between neighbours ("" for
   // none): what the format could not read of its inputs.

@@ -44,3 +44,38 @@ Status CheckBoundaryEpoch(const InputSpan& a, const InputSpan& b, BoundaryRecord
   }
   return Status(JOIN_OVERLAP, both + ", with different data");
 }
+
+namespace {
+
+// The times of the epochs from first to last for a notice: the time of day
+// when both are of one day, else date and time.
+void TimesOfDay(const GPSTime& first, const GPSTime& last, std::string* from, std::string* to) {
+  *from = FormatCalendarTime(first);
+  *to = FormatCalendarTime(last);
+  const bool oneDay = from->compare(0, 10, *to, 0, 10) == 0;
+  if (oneDay) {
+    *from = from->substr(11);
+    *to = to->substr(11);
+  }
+}
+
+}  // namespace
+
+std::string RepeatedEpochsNotice(const InputSpan& a, const InputSpan& b, const RepeatedEpochs& repeated) {
+  std::string from;
+  std::string to;
+  TimesOfDay(repeated.first, repeated.last, &from, &to);
+  if (repeated.count == 1)
+    return FileNameOf(b.path) + ": 1 epoch at " + from + " is already in " + FileNameOf(a.path) +
+           " and is left out";
+  return FileNameOf(b.path) + ": " + std::to_string(repeated.count) + " epochs from " + from + " to " + to +
+         " are already in " + FileNameOf(a.path) + " and are left out";
+}
+
+std::string WithinNotice(const InputSpan& a, const InputSpan& b) {
+  std::string from;
+  std::string to;
+  TimesOfDay(b.first, b.last, &from, &to);
+  return FileNameOf(b.path) + ": its epochs from " + from + " to " + to + " are all within those of " +
+         FileNameOf(a.path) + ": the file is left out";
+}

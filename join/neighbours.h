@@ -62,4 +62,24 @@ enum class BoundaryRecords {
 // JOIN_IO_ERROR: "..., whose records cannot be read to compare them".
 Status CheckBoundaryEpoch(const InputSpan& a, const InputSpan& b, BoundaryRecords found, std::string* notice);
 
+// The observation epochs a file repeats of the file before it (those up to
+// and including that file's last epoch), as a format finds them.
+struct RepeatedEpochs {
+  int count = 0;  // how many
+  GPSTime first;  // the first and last of them
+  GPSTime last;
+  GPSTime next;   // the file's first epoch after them: where it is joined from
+};
+
+// The notice of the epochs b repeats of a and leaves out: "b.05o: 3 epochs
+// from 10:59:00 to 10:59:59 are already in a.05o and are left out" (the
+// dates too when the epochs are not all of one day; "1 epoch at 10:59:00 is
+// already in ...").
+std::string RepeatedEpochsNotice(const InputSpan& a, const InputSpan& b, const RepeatedEpochs& repeated);
+
+// The notice of b left out as a whole because every epoch of it lies within
+// a's: "b.05o: its epochs from 10:20:00 to 10:40:00 are all within those of
+// a.05o: the file is left out".
+std::string WithinNotice(const InputSpan& a, const InputSpan& b);
+
 #endif  // SPLICER_JOIN_NEIGHBOURS_H

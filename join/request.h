@@ -14,6 +14,11 @@ enum class FileKind { kAuto, kRinex, kBFile };
 enum class OutputCompression { kByName = -1, kNone = 0, kGzip = 1, kCompress = 2, kBzip2 = 3 };
 enum class OutputCompact { kByName = -1, kPlain = 0, kCompact = 1 };
 
+// What a join does with a file that begins at or before the last epoch of
+// the file before it: refuse the join (JOIN_OVERLAP), or keep the earlier
+// file's epochs and leave out the later file's up to there (see RunJoin).
+enum class OverlapPolicy { kRefuse, kKeepFirst };
+
 struct JoinRequest {
   FileKind kind = FileKind::kRinex;
   std::vector<std::string> inputs;  // in list order, each path once
@@ -24,6 +29,10 @@ struct JoinRequest {
   // Refuses the join (JOIN_LEFT_OUT) rather than write an output that leaves
   // out anything of the inputs: see RunJoin.
   bool strict = false;
+  OverlapPolicy overlap = OverlapPolicy::kRefuse;
+  // Neighbours whose receiver versions differ (JOIN_CHAN_VERSION) are joined,
+  // with a notice, rather than refused.
+  bool allowFirmwareChange = false;
 };
 
 #endif  // SPLICER_JOIN_REQUEST_H

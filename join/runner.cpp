@@ -1,10 +1,12 @@
 #include "join/runner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "io/file_env.h"
+#include "io/path.h"
 #include "io/progress.h"
 #include "join/outputs.h"
 
@@ -42,7 +44,10 @@ class Run {
   void Phase(JoinPhase phase, double fraction) {
     if (m_observer != nullptr) m_observer->OnPhase(phase, fraction);
   }
-  Status CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order, Notices* notices);
+  // Checks each input in order against the one joined before it; *joined:
+  // the inputs to join, in order (those left out as a whole dropped).
+  Status CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order,
+                         std::vector<size_t>* joined, Notices* notices);
 
   const JoinRequest& m_request;
   JoinFormat& m_format;
@@ -51,26 +56,68 @@ class Run {
 };
 
 Status Run::CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order,
-                            Notices* notices) {
+                            std::vector<size_t>* joined, Notices* notices) {
+  const bool keepFirst = m_request.overlap == OverlapPolicy::kKeepFirst && m_request.maxGap >= 0;
+  joined->assign(1, order.front());
   for (size_t k = 1; k < order.size(); ++k) {
-    const InputSpan& a = spans[order[k - 1]];
+    // The file before: the last one joined (a file left out as a whole is
+    // no neighbour of the next).
+    const size_t earlier = joined->back();
+    const InputSpan& a = spans[earlier];
     const InputSpan& b = spans[order[k]];
     Status status;
+    bool repeats = keepFirst && !(b.first > a.last);
     if (SharesBoundaryEpoch(a, b) && m_request.maxGap >= 0) {
       // The epoch the two files were split at, in both: written once when
-      // they agree on it, refused as an overlap when they do not. (A
-      // negative maximum gap refuses every pair, this one too.)
+      // they agree on it, refused as an overlap when they do not (unless
+      // the later file's repeated epochs are to be left out). (A negative
+      // maximum gap refuses every pair, this one too.)
       std::string notice;
-      status = CheckBoundaryEpoch(a, b, m_format.CompareBoundaryEpochs(order[k - 1], order[k]), &notice);
+      status = CheckBoundaryEpoch(a, b, m_format.CompareBoundaryEpochs(earlier, order[k]), &notice);
       if (status.ok()) {
         m_format.SkipFirstEpoch(order[k]);
         notices->push_back(notice);
+        repeats = false;
+      } else if (repeats && status.code() == JOIN_OVERLAP) {
+        status = Status::Ok();
       }
-    } else {
+    } else if (!repeats) {
       status = CheckTimes(a, b, m_request.maxGap);
     }
-    if (status.ok()) status = m_format.CheckSetup(order[k - 1], order[k]);
+    if (status.ok() && repeats && !(b.last > a.last)) {
+      // Nothing of it is later than the file before: it is left out whole.
+      notices->push_back(PassedOver(b.path, "within " + FileNameOf(a.path), WithinNotice(a, b)));
+      continue;
+    }
+    if (status.ok() && repeats) {
+      RepeatedEpochs repeated;
+      switch (m_format.LeaveOutEpochsThrough(order[k], a.last, &repeated)) {
+        case BoundaryRecords::kSame:
+        case BoundaryRecords::kDifferent:
+          if (repeated.count > 0) notices->push_back(LeftOut(RepeatedEpochsNotice(a, b, repeated)));
+          // The gap is the one between what is joined of the two.
+          status = CheckTimes(a, InputSpan{b.path, repeated.next, b.last, b.form, b.timeSystem}, m_request.maxGap);
+          break;
+        case BoundaryRecords::kUnclear:
+          status = Status(JOIN_OVERLAP, FileNameOf(b.path) + " begins " + FormatCalendarTime(b.first) +
+                                            ", before " + FileNameOf(a.path) + " ends " + FormatCalendarTime(a.last) +
+                                            ", and its records cannot be made out to leave out the epochs it repeats");
+          break;
+        case BoundaryRecords::kUnreadable:
+          status = Status::IoError(FileNameOf(b.path) + " begins " + FormatCalendarTime(b.first) + ", before " +
+                                   FileNameOf(a.path) + " ends " + FormatCalendarTime(a.last) +
+                                   ", and its records cannot be read to leave out the epochs it repeats");
+          break;
+      }
+    }
+    if (status.ok()) status = m_format.CheckSetup(earlier, order[k]);
+    if (status.code() == JOIN_CHAN_VERSION && m_request.allowFirmwareChange) {
+      // The receiver's firmware changed between the two: joined as asked.
+      notices->push_back(status.detail() + ": joined across the firmware change");
+      status = Status::Ok();
+    }
     if (!status.ok()) return Status(status.code(), status.detail() + m_format.RefusalNote());
+    joined->push_back(order[k]);
   }
   return Status::Ok();
 }
@@ -93,15 +140,32 @@ Status Run::Join(JoinOutcome& outcome) {
   if (!status.ok()) return status;
   if (spans.empty()) return Status::IoError("None of the input files can be joined");
   if (m_sink.IsCancelRequested()) return CancelledStatus();
-  const std::vector<size_t> order = OrderSpans(spans);
+  const std::vector<size_t> all = OrderSpans(spans);
+  outcome.inputs.clear();
+  for (size_t index : all) outcome.inputs.push_back(spans[index]);
+  std::vector<size_t> order;
+  const size_t noticesBefore = outcome.notices.size();
+  const size_t skippedBefore = outcome.skipped.size();
+  status = CheckNeighbours(spans, all, &order, &outcome.notices);
+  for (size_t i = noticesBefore; i < outcome.notices.size(); ++i) {
+    const Notice& notice = outcome.notices[i];
+    if (!notice.input.empty()) outcome.skipped.push_back(SkippedInput{notice.input, notice.reason});
+  }
+  if (outcome.skipped.size() > skippedBefore) {
+    // In list order, whatever found them.
+    const auto listed = [&](const SkippedInput& input) {
+      return std::find(m_request.inputs.begin(), m_request.inputs.end(), input.path) - m_request.inputs.begin();
+    };
+    std::stable_sort(outcome.skipped.begin(), outcome.skipped.end(),
+                     [&](const SkippedInput& x, const SkippedInput& y) { return listed(x) < listed(y); });
+  }
+  if (!status.ok()) return status;
   outcome.inputs.clear();
   for (size_t index : order) outcome.inputs.push_back(spans[index]);
-  status = CheckNeighbours(spans, order, &outcome.notices);
-  if (!status.ok()) return status;
   const std::vector<PlannedFile> written = m_format.Prepare(m_request, order, &outcome.notices);
 
   uint64_t total = 0;
-  for (const InputSpan& span : spans) total += FileSize(span.path);
+  for (size_t index : order) total += FileSize(spans[index].path);
   ObservedSink observed(m_sink, m_observer);
   JoinProgress progress(observed, total);
 
@@ -128,7 +192,7 @@ Status Run::Join(JoinOutcome& outcome) {
   if (!outputs.Leftover().empty()) outcome.notices.push_back(outputs.Leftover());
   Phase(JoinPhase::kDone, 1.0);
 
-  outcome.summary.files = static_cast<int>(spans.size());
+  outcome.summary.files = static_cast<int>(order.size());
   outcome.summary.first = spans[order.front()].first;
   outcome.summary.last = spans[order.back()].last;
   for (const PlannedFile& file : written) outcome.summary.outputs.push_back(file.path);

@@ -26,7 +26,8 @@ struct JoinOutcome {
   Notices notices;
   JoinSummary summary;  // set when status is ok
   // Set once the inputs are read, whatever the status: the inputs taken into
-  // the join (in join order once they are ordered, else as read), and those
+  // the join (in join order once they are ordered, else as read; without
+  // those left out as a whole once the neighbours are checked), and those
   // passed over (from the notices that say so), in list order.
   std::vector<InputSpan> inputs;
   std::vector<SkippedInput> skipped;
@@ -45,7 +46,16 @@ std::string LeftOutDetail(const Notices& notices);
 //     its boundary epoch under a maximum gap of 0 or more,
 //     CheckBoundaryEpoch on what format.CompareBoundaryEpochs finds, and
 //     format.SkipFirstEpoch with a notice when it is the same), then
-//     format.CheckSetup; the first refusal is the outcome;
+//     format.CheckSetup; the first refusal is the outcome. With
+//     OverlapPolicy::kKeepFirst (and a maximum gap of 0 or more) a file that
+//     begins at or before the last epoch of the file joined before it (and
+//     does not share just an equal boundary epoch with it) is not refused:
+//     one that ends there too is left out whole (a PassedOver notice,
+//     WithinNotice; the next file follows the one before it), any other has
+//     its epochs up to there left out (format.LeaveOutEpochsThrough, a
+//     left-out notice, RepeatedEpochsNotice) and its gap measured from its
+//     first later epoch. With allowFirmwareChange a JOIN_CHAN_VERSION from
+//     format.CheckSetup becomes a notice;
 //  4. the outputs (format.Prepare) staged (JoinOutputs) and written
 //     (format.Write);
 //  5. the last cancel point; then, for a strict request, JOIN_LEFT_OUT

@@ -154,6 +154,17 @@ class RecordWalk {
     record = m_firstRecord;
     return m_bFirstRecordDone && m_bFirstRecordTrusted;
   }
+  // Watches (walked from the start) for the first observation epoch line
+  // later than *through, counting the complete observation records before
+  // it; the walk is over once it is met (Later).
+  void WatchFor(const GPSTime* through) { m_pThrough = through; }
+  bool LaterMet() const { return m_bLaterMet; }
+  // The records before that epoch line, when every one of them was whole
+  // and the walk kept in step up to it.
+  bool Later(RecordsThrough& records) const {
+    records = m_through;
+    return m_bLaterMet && !m_bLostStep && !m_bShortRecord;
+  }
 
  private:
   enum State { SEEKING, EXPECT_EPOCH, CONTINUATION, BODY };
@@ -190,9 +201,14 @@ class RecordWalk {
   bool m_bFirstRecordTrusted = false;   // and every record up to it kept in step
   bool m_bFirstRecordFollowed = false;  // another record began after it
   RecordSpan m_firstRecord;
+  const GPSTime* m_pThrough = nullptr;
+  bool m_bLaterMet = false;
+  uint64_t m_nLines = 0;  // lines walked
+  RecordsThrough m_through;
 };
 
 void RecordWalk::Line(uint64_t offset, const char* text, size_t length, size_t fullLength, uint64_t end) {
+  ++m_nLines;
   EpochLine epoch;
   switch (m_state) {
     case SEEKING:
@@ -234,6 +250,18 @@ void RecordWalk::Start(uint64_t offset, const EpochLine& epoch, size_t fullLengt
   if (m_bFirstRecordDone) m_bFirstRecordFollowed = true;
   m_current = epoch;
   m_nRecordStart = offset;
+  if (epoch.IsObservation() && m_pThrough != nullptr && !m_bLaterMet) {
+    GPSTime at;
+    static_cast<void>(at.SetCalendar(epoch.time.m_nYear, epoch.time.m_nMonth, epoch.time.m_nDay, epoch.time.m_nHour,
+                                     epoch.time.m_nMinute, epoch.time.m_fSecond));
+    if (at > *m_pThrough && !(at == *m_pThrough)) {
+      m_bLaterMet = true;
+      m_through.end = offset;
+      m_through.lines = m_nLines - 1;
+      m_through.next = epoch.time;
+      return;
+    }
+  }
   if (epoch.IsObservation()) {
     m_bHaveLastSeen = true;
     m_lastSeen = epoch.time;
@@ -261,6 +289,8 @@ void RecordWalk::Complete(uint64_t end) {
   ++m_nRecords;
   m_nLastCompleteEnd = end;
   if (m_current.IsObservation()) {
+    if (m_through.epochs++ == 0) m_through.first = m_current.time;
+    m_through.last = m_current.time;
     m_bHaveLast = true;
     m_last = m_current.time;
     m_bHaveLastRecord = true;
@@ -334,7 +364,8 @@ bool RecordWalk::Finish(uint64_t fileEnd, EpochExtent& extent) {
 enum FeedUntil {
   FEED_TO_END,
   FEED_TO_FIRST_EPOCH,   // until the walk has found its first observation epoch
-  FEED_TO_FIRST_RECORD   // until its record is settled (FirstRecordSettled)
+  FEED_TO_FIRST_RECORD,  // until its record is settled (FirstRecordSettled)
+  FEED_TO_LATER_EPOCH    // until the epoch it watches for is met (LaterMet)
 };
 
 // Feeds the lines from the reader's position to the end of the file to walk.
@@ -366,6 +397,7 @@ void FeedLines(TextReader& reader, RecordWalk& walk, bool skipPartial, FeedUntil
     lineStart = reader.Consumed();
     if (until == FEED_TO_FIRST_EPOCH && walk.HaveFirst()) return;
     if (until == FEED_TO_FIRST_RECORD && walk.FirstRecordSettled()) return;
+    if (until == FEED_TO_LATER_EPOCH && walk.LaterMet()) return;
   }
   if (inLine) walk.Line(lineStart, first, firstLength, fullLength, reader.Consumed());
 }
@@ -409,6 +441,16 @@ bool FindFirstObservationRecord(TextReader& reader, uint64_t dataStart, const Ep
   if (!reader.Seek(dataStart)) return false;
   FeedLines(reader, walk, false, FEED_TO_FIRST_RECORD);
   return !reader.Failed() && walk.FirstRecord(record);
+}
+
+bool FindRecordsThrough(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, const GPSTime& through,
+                        RecordsThrough& records) {
+  RecordWalk walk(syntax, true);
+  walk.WatchFor(&through);
+  records = RecordsThrough();
+  if (!reader.Seek(dataStart)) return false;
+  FeedLines(reader, walk, false, FEED_TO_LATER_EPOCH);
+  return !reader.Failed() && walk.Later(records);
 }
 
 bool SkimCompactRecords(const std::string& path, const EpochSyntax& syntax, EpochExtent& extent) {

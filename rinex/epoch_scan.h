@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gps/gps_time.h"
 #include "rinex/epoch_syntax.h"
 #include "rinex/rinex_obs_header.h"
 #include "io/text_reader.h"
@@ -110,6 +111,25 @@ bool WalkEpochRecords(TextReader& reader, uint64_t dataStart, const EpochSyntax&
 // Reads no further than the line after the record (and the blank lines
 // before it).
 bool FindFirstObservationRecord(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, RecordSpan& record);
+
+// The records of a data section that come before its first observation
+// epoch later than a given time.
+struct RecordsThrough {
+  uint64_t end = 0;    // where that epoch's record starts: the records before it end here
+  uint64_t lines = 0;  // the lines before it
+  int epochs = 0;      // the observation epochs before it (complete records)
+  RinexTime first;     // the first and last of them (when epochs > 0)
+  RinexTime last;
+  RinexTime next;      // the time of that later epoch
+};
+
+// The records of the data section that starts at dataStart in the file open
+// in reader (walked as WalkEpochRecords walks it from there) up to the
+// first observation epoch line later than through. True when that line was
+// found and every record before it is whole and in step; reads no further
+// than that line.
+bool FindRecordsThrough(TextReader& reader, uint64_t dataStart, const EpochSyntax& syntax, const GPSTime& through,
+                        RecordsThrough& records);
 
 // The records of the compact RINEX file at path read from their epoch lines
 // alone (the observations are decoded only when the data are copied), with

@@ -94,11 +94,12 @@ struct RinexJoinFormat::Input {
   GPSTime first;  // the times of its first and last observation epochs
   GPSTime last;
   // Its first observation epoch is left out of the copy: the record from
-  // firstRecord.start up to firstRecord.end.
+  // firstRecord.start up to firstRecord.end (or, for the epochs it repeats
+  // of the file before, its data from their start up to firstRecord.end).
   bool skipFirst = false;
   RecordSpan firstRecord;
   uint64_t firstRecordLines = 0;  // its lines
-  RinexTime firstRecordTime;      // its epoch's time
+  RinexTime firstRecordTime;      // its epoch's time (the last epoch's, for repeated epochs)
   // The event record written before its data: the set-up lines it changes
   // (none when it changes none).
   std::vector<std::string> setupRecord;
@@ -250,6 +251,42 @@ BoundaryRecords RinexJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t la
 }
 
 void RinexJoinFormat::SkipFirstEpoch(size_t index) { m_inputs[index].skipFirst = true; }
+
+BoundaryRecords RinexJoinFormat::LeaveOutEpochsThrough(size_t index, const GPSTime& through,
+                                                       RepeatedEpochs* repeated) {
+  Input& input = m_inputs[index];
+  const RinexObsHeader& header = *input.header;
+  if (header.m_nDataStart == 0) return BoundaryRecords::kUnclear;
+  const Rinex2EpochSyntax rinex2(header.m_nNumObsTypes);
+  const Rinex3EpochSyntax rinex3;
+  const EpochSyntax& syntax = header.m_nVersion >= 3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
+  // The epochs repeated lie near the start: nothing is decoded ahead.
+  if (!m_reader.Open(input.path, false)) return BoundaryRecords::kUnreadable;
+  RecordsThrough records;
+  const bool found = FindRecordsThrough(m_reader, header.m_nDataStart, syntax, through, records);
+  const bool failed = m_reader.Failed();
+  m_reader.Close();
+  if (failed) return BoundaryRecords::kUnreadable;
+  if (!found || records.end > header.m_nDataEnd) return BoundaryRecords::kUnclear;
+  const auto gpsTime = [](const RinexTime& time) {
+    GPSTime at;
+    static_cast<void>(
+        at.SetCalendar(time.m_nYear, time.m_nMonth, time.m_nDay, time.m_nHour, time.m_nMinute, time.m_fSecond));
+    return at;
+  };
+  input.skipFirst = true;
+  input.firstRecord = RecordSpan{header.m_nDataStart, records.end};
+  input.firstRecordLines = records.lines;
+  input.firstRecordTime = records.last;
+  // Its data now begin at the later epoch: a set-up change it carries is
+  // dated there.
+  input.first = gpsTime(records.next);
+  repeated->count = records.epochs;
+  repeated->first = gpsTime(records.first);
+  repeated->last = gpsTime(records.last);
+  repeated->next = gpsTime(records.next);
+  return BoundaryRecords::kSame;
+}
 
 std::vector<PlannedFile> RinexJoinFormat::Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                                   Notices* notices) {

@@ -45,6 +45,11 @@ struct RinexObsHeader;
 //   copied as they would be otherwise. Finding the last record of a
 //   compressed or compact input means reading it through once more; a
 //   plain one is read near its start and end only.
+// - Epochs a file repeats of the one before (LeaveOutEpochsThrough): its
+//   text from the start of its data up to the epoch line of its first later
+//   observation epoch is left out of the copy (event records among those
+//   epochs too); the records are walked to find it, as the copy would walk
+//   them, reading no further.
 // - Write: a header rebuilt from the earliest input (FormatObsHeader) and
 //   then the data records of every input, in order, unchanged but for line
 //   ends (CR LF), in the form the output's name or the request asks for;
@@ -60,6 +65,7 @@ class RinexJoinFormat : public JoinFormat {
   Status CheckSetup(size_t earlier, size_t later) const override;
   BoundaryRecords CompareBoundaryEpochs(size_t earlier, size_t later) override;
   void SkipFirstEpoch(size_t index) override;
+  BoundaryRecords LeaveOutEpochsThrough(size_t index, const GPSTime& through, RepeatedEpochs* repeated) override;
   std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                    Notices* notices) override;
   Status Write(JoinOutputs& outputs, JoinProgress& progress, Notices* notices) override;

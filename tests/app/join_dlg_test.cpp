@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -281,6 +282,35 @@ TEST_F(JoinDlgTest, OptionsShowsTheGapAndOkKeepsTheNewOne) {
     Click(Control<QPushButton>(dlg, 1004));
     EXPECT_EQ(shown, s.shown);
     EXPECT_EQ(dlg.Logic().GetMaxGap(), s.after);
+  }
+}
+
+// The check boxes are remembered as the gap is: shown again the next time,
+// kept by OK, left as they were by Cancel.
+TEST_F(JoinDlgTest, OptionsCheckBoxesAreRememberedLikeTheGap) {
+  const struct {
+    bool ok;
+    int click;  // the box clicked
+    bool keepFirstShown, firmwareShown;
+    bool keepFirstAfter, firmwareAfter;
+  } steps[] = {{true, 1006, false, false, true, false},
+               {false, 1007, true, false, true, false},
+               {true, 1007, true, false, true, true},
+               {true, 1006, true, true, false, true}};
+  for (const auto& s : steps) {
+    bool keepFirstShown = !s.keepFirstShown;
+    bool firmwareShown = !s.firmwareShown;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      keepFirstShown = Control<QCheckBox>(*modal, 1006)->isChecked();
+      firmwareShown = Control<QCheckBox>(*modal, 1007)->isChecked();
+      Click(Control<QCheckBox>(*modal, s.click));
+      Click(Control<QPushButton>(*modal, s.ok ? 1 : 2));
+    });
+    Click(Control<QPushButton>(dlg, 1004));
+    EXPECT_EQ(keepFirstShown, s.keepFirstShown);
+    EXPECT_EQ(firmwareShown, s.firmwareShown);
+    EXPECT_EQ(dlg.Logic().GetKeepFirst(), s.keepFirstAfter);
+    EXPECT_EQ(dlg.Logic().GetAllowFirmwareChange(), s.firmwareAfter);
   }
 }
 

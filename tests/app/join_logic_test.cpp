@@ -40,6 +40,8 @@ struct WorkerScript {
     Strings files;
     std::string output;
     int maxGap = 0;
+    OverlapPolicy overlap = OverlapPolicy::kRefuse;
+    bool allowFirmwareChange = false;
   };
   std::vector<Seen> seen;
 };
@@ -48,7 +50,8 @@ WorkerScript* g_script = nullptr;
 unsigned RunScript(void* p, const char* name) {
   auto* job = static_cast<JoinJob*>(p);
   WorkerScript& s = *g_script;
-  s.seen.push_back({name, *job->m_pFiles, job->m_strOutput, job->m_nMaxGap});
+  s.seen.push_back(
+      {name, *job->m_pFiles, job->m_strOutput, job->m_nMaxGap, job->m_overlap, job->m_bAllowFirmwareChange});
   if (s.early >= 0) job->SetProgress(s.early);
   while (s.hold && !s.release) std::this_thread::yield();
   job->SetProgress(s.progress);
@@ -342,6 +345,25 @@ TEST_F(JoinLogicTest, JoinHandsListOutputAndGapToTheChosenWorker) {
   ASSERT_EQ(script.seen.size(), 2u);
   EXPECT_EQ(script.seen[1].worker, "RINEX");
   EXPECT_EQ(ui.saveProposals.back(), dir.File("SITE1.NUO"));
+}
+
+// The two check boxes of the options reach the worker as set, off until set.
+TEST_F(JoinLogicTest, OverlapAndFirmwareSettingsReachTheWorker) {
+  EXPECT_FALSE(logic.GetKeepFirst());
+  EXPECT_FALSE(logic.GetAllowFirmwareChange());
+  const struct {
+    bool keepFirst, firmware;
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.keepFirst << c.firmware);
+    script.seen.clear();
+    logic.SetKeepFirst(c.keepFirst);
+    logic.SetAllowFirmwareChange(c.firmware);
+    JoinTwo(dir.File("OUT.NEW"));
+    ASSERT_EQ(script.seen.size(), 1u);
+    EXPECT_EQ(script.seen[0].overlap, c.keepFirst ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse);
+    EXPECT_EQ(script.seen[0].allowFirmwareChange, c.firmware);
+  }
 }
 
 TEST_F(JoinLogicTest, GapAboveTheSignedRangeReachesTheWorkerAsTheLargestGap) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@ namespace {
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new dialog_test::QtEnvironment);
 
 QLineEdit* Field(QWidget* dlg) { return dlg->findChild<QLineEdit*>(QStringLiteral("control1005")); }
+QCheckBox* Box(QWidget* dlg, int number) { return dlg->findChild<QCheckBox*>(QStringLiteral("control%1").arg(number)); }
 QPushButton* Button(QWidget* dlg, int number) {
   return dlg->findChild<QPushButton*>(QStringLiteral("control%1").arg(number));
 }
@@ -27,7 +29,7 @@ TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
   COptionsDlg dlg;
   EXPECT_EQ(dlg.windowTitle(), "File Join Options");
   const DialogUnits du(dlg.font());
-  EXPECT_EQ(dlg.size(), du.Size(210, 54));
+  EXPECT_EQ(dlg.size(), du.Size(210, 80));
   ASSERT_NE(Field(&dlg), nullptr);
   ASSERT_NE(Button(&dlg, 1), nullptr);
   ASSERT_NE(Button(&dlg, 2), nullptr);
@@ -43,6 +45,51 @@ TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
   bool seconds = false;
   for (const QLabel* label : dlg.findChildren<QLabel*>()) seconds = seconds || label->text() == "Seconds";
   EXPECT_TRUE(seconds);
+  // The check boxes under the gap, off for a new dialog.
+  ASSERT_NE(Box(&dlg, 1006), nullptr);
+  ASSERT_NE(Box(&dlg, 1007), nullptr);
+  EXPECT_EQ(Box(&dlg, 1006)->text(), "&Leave out epochs a file repeats from the one before");
+  EXPECT_EQ(Box(&dlg, 1007)->text(), "Join across receiver &firmware changes");
+  EXPECT_GT(Box(&dlg, 1006)->geometry().top(), group->geometry().bottom());
+  EXPECT_GT(Box(&dlg, 1007)->geometry().top(), Box(&dlg, 1006)->geometry().bottom());
+  EXPECT_LE(Box(&dlg, 1007)->geometry().bottom(), dlg.height());
+  EXPECT_FALSE(dlg.m_bKeepFirst);
+  EXPECT_FALSE(dlg.m_bAllowFirmwareChange);
+}
+
+// The boxes show the values set before the dialog opens; OK stores what they
+// show then, Cancel leaves the values as they were.
+TEST(OptionsDlg, CheckBoxesShowTheValuesAndOkStoresThem) {
+  const struct {
+    bool keepFirst, firmware;  // set before
+    int click;                 // the box clicked (0: none)
+    bool ok;
+    bool keepFirstAfter, firmwareAfter;
+  } cases[] = {
+      {false, false, 1006, true, true, false},  {false, false, 1007, true, false, true},
+      {true, true, 1006, true, false, true},    {true, false, 0, true, true, false},
+      {false, true, 1006, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.keepFirst << c.firmware << " click " << c.click << " ok " << c.ok);
+    COptionsDlg dlg;
+    dlg.m_nMaxGap = 120;
+    dlg.m_bKeepFirst = c.keepFirst;
+    dlg.m_bAllowFirmwareChange = c.firmware;
+    bool shownKeepFirst = !c.keepFirst;
+    bool shownFirmware = !c.firmware;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      shownKeepFirst = Box(modal, 1006)->isChecked();
+      shownFirmware = Box(modal, 1007)->isChecked();
+      if (c.click != 0) QTest::mouseClick(Box(modal, c.click), Qt::LeftButton);
+      QTest::mouseClick(Button(modal, c.ok ? 1 : 2), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), c.ok ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(shownKeepFirst, c.keepFirst);
+    EXPECT_EQ(shownFirmware, c.firmware);
+    EXPECT_EQ(dlg.m_bKeepFirst, c.keepFirstAfter);
+    EXPECT_EQ(dlg.m_bAllowFirmwareChange, c.firmwareAfter);
+  }
 }
 
 TEST(OptionsDlg, ShowsTheGapAndOkAcceptsUnsignedIntegers) {

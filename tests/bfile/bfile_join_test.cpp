@@ -234,6 +234,80 @@ TEST(JoinBFiles, AnEpochInBothIsWrittenOnceWhenTheSameAndRefusedWhenNot) {
   }
 }
 
+// Overlapping B-files: refused by default; with the later file's repeated
+// epochs left out (kKeepFirst), a whole and then b from its first later
+// epoch, both E-files whole; a file within the other left out with its
+// E-file. A chan version difference joins when allowed, with a notice.
+TEST(JoinBFiles, OverlapKeepFirstAndFirmwareChange) {
+  struct Case {
+    const char* edge;
+    double start;  // b's first epoch, s after a's first (a: 6 epochs at 1 s)
+    int epochs;    // b's
+    const char* chanVersion;
+    bool keepFirst;
+    bool firmware;
+    int status;
+    int repeated;  // b's epochs left out (b.epochs: all of b)
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"overlap refused", 3.0, 6, "1.23", false, false, JOIN_OVERLAP, 0, ": overlap 2 s"},
+      {"overlap, keep-first", 3.0, 6, "1.23", true, false, JOIN_DONE, 3,
+       "BSITBA.001: 3 epochs from 00:00:03 to 00:00:05 are already in BSITAA.001 and are left out"},
+      {"within, keep-first", 1.0, 3, "1.23", true, false, JOIN_DONE, 3,
+       "BSITBA.001: its epochs from 00:00:01 to 00:00:03 are all within those of BSITAA.001: the file is left out"},
+      {"chan version refused", 6.0, 6, "9", false, false, JOIN_CHAN_VERSION, 0,
+       "BSITAA.001 chan version \"1.23\", BSITBA.001 chan version \"9\""},
+      {"chan version allowed", 6.0, 6, "9", false, true, JOIN_DONE, 0,
+       "BSITAA.001 chan version \"1.23\", BSITBA.001 chan version \"9\": joined across the firmware change"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    TempDir dir;
+    SetOptions first = Small(dir, 1);
+    first.site = "SITA";
+    std::vector<GenFile> files;
+    std::string error;
+    ASSERT_TRUE(bfile_gen::WriteSet(first, &files, &error, true)) << error;
+    const GenFile a = files[0];
+    SetOptions second = first;
+    second.site = "SITB";
+    second.epochsPerFile = c.epochs;
+    second.startSecondsOfWeek = a.firstSecondsOfWeek + c.start;
+    second.header.chanVersion = c.chanVersion;
+    second.seed = 2;
+    ASSERT_TRUE(bfile_gen::WriteSet(second, &files, &error, true)) << error;
+    const GenFile b = files[0];
+    const std::vector<std::string> inputs = {b.bPath, a.bPath};
+    InputGuard guard({a.bPath, a.ePath, b.bPath, b.ePath});
+
+    JoinJob job(JoinBFiles, nullptr);
+    job.m_pFiles = &inputs;
+    job.m_strOutput = dir.File("BOUT.NEW");
+    job.m_overlap = c.keepFirst ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse;
+    job.m_bAllowFirmwareChange = c.firmware;
+    job.SetStatus(JOIN_RUNNING);
+    EXPECT_EQ(job.Start(true), c.status) << job.GetDetail();
+    guard.ExpectUnchanged();
+    if (c.status != JOIN_DONE) {
+      EXPECT_NE(job.GetDetail().find(c.notice), std::string::npos) << job.GetDetail();
+      EXPECT_FALSE(FileExists(dir.File("BOUT.NEW")));
+      continue;
+    }
+    EXPECT_EQ(job.GetNotices(), std::vector<std::string>{c.notice});
+    const std::string bBytes = ReadFile(b.bPath);
+    std::string expectedB = ReadFile(a.bPath).substr(0, static_cast<size_t>(a.completeBytes));
+    std::string expectedE = ExpectedE({a});
+    if (c.repeated < c.epochs) {
+      const size_t from = static_cast<size_t>(b.epochOffsets[static_cast<size_t>(c.repeated)]);
+      expectedB += bBytes.substr(from, static_cast<size_t>(b.completeBytes) - from);
+      expectedE = ExpectedE({a, b});
+    }
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == expectedB);
+    EXPECT_TRUE(ReadFile(dir.File("EOUT.NEW")) == expectedE);
+  }
+}
+
 TEST(JoinBFiles, RefusalsNameTheFilesAndWhatDiffers) {
   struct Case {
     const char* edge;

@@ -259,6 +259,42 @@ TEST(BatchCliTest, ThePlannedCommandLinesRunByAShellWriteWhatTheBatchWrites) {
 #endif
 }
 
+// --overlap and --allow-firmware-change reach every join of a batch and the
+// command lines it plans.
+TEST(BatchCliTest, OverlapAndFirmwareOptionsReachTheJoinsAndThePlan) {
+  const std::string shared = testing_support::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data folder is missing";
+  TempDir dir;
+  const std::string in = dir.File("in");
+  fs::create_directories(FsPath(in));
+  // Two quarters of one hour, the second beginning 5 epochs early.
+  const Pieces s0759 = Cut(ReadFile(shared + "/rinex/07590920.05o"), false);
+  WriteFile(in + "/0759092a00.05o", Records(s0759, 0, 30));
+  WriteFile(in + "/0759092a15.05o", Records(s0759, 25, 35));
+
+  CliResult r = RunCli(dir, {"batch", "-O", dir.File("refused"), in});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "0759 2005-04-02/P1D 2 inputs refused")) << r.out;
+
+  r = RunCli(dir, {"batch", "--plan", "--overlap", "keep-first", "--allow-firmware-change", "-O", dir.File("out"), in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = testing_support::SplitLines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_TRUE(Has(lines[0], " --overlap keep-first --allow-firmware-change -o ")) << lines[0];
+
+  r = RunCli(dir, {"batch", "--overlap", "keep-first", "-O", dir.File("out"), in});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "0759 2005-04-02/P1D 2 inputs joined")) << r.out;
+  EXPECT_TRUE(Has(r.err, "0759092a15.05o: 5 epochs from ")) << r.err;
+  // The first quarter's epochs, then the second's from its sixth (the
+  // output ends its lines with CR LF).
+  std::string joined = Decoded(dir.File("out") + "/07590920.05o");
+  joined.erase(std::remove(joined.begin(), joined.end(), '\r'), joined.end());
+  const std::vector<std::string> epochs = Cut(joined, false).epochs;
+  EXPECT_TRUE(epochs == std::vector<std::string>(s0759.epochs.begin(), s0759.epochs.begin() + 60))
+      << epochs.size() << " epochs";
+}
+
 TEST(BatchCliTest, WrongUsageExits64) {
   TempDir dir;
   WriteFile(dir.File("file"), "x");

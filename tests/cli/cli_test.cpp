@@ -296,6 +296,60 @@ TEST(CliJoinTest, EveryRinexRefusalReachesItsExitStatus) {
   }
 }
 
+// --overlap keep-first joins an overlapping pair, leaving out the later
+// file's repeated epochs (a left-out notice: --strict refuses);
+// --allow-firmware-change joins files of two receiver versions, the new
+// version carried as an event record. Without them both stay refused.
+TEST(CliJoinTest, OverlapAndFirmwareOptionsJoinWhatIsOtherwiseRefused) {
+  struct Case {
+    const char* name;
+    void (*change)(RinexGenOptions&);
+    std::vector<std::string> options;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"overlap", [](RinexGenOptions& o) { o.minute -= 2; }, {}, 2, "cannot join"},
+      {"overlap, refuse", [](RinexGenOptions& o) { o.minute -= 2; }, {"--overlap", "refuse"}, 2, "cannot join"},
+      {"overlap, keep-first", [](RinexGenOptions& o) { o.minute -= 2; }, {"--overlap", "keep-first"}, 0,
+       "b.05o: 4 epochs from 00:08:30 to 00:10:00 are already in a.05o and are left out"},
+      {"overlap, keep-first, strict", [](RinexGenOptions& o) { o.minute -= 2; },
+       {"--overlap", "keep-first", "--strict"}, 10,
+       "b.05o: 4 epochs from 00:08:30 to 00:10:00 are already in a.05o and are left out"},
+      {"overlap, another value", [](RinexGenOptions& o) { o.minute -= 2; }, {"--overlap", "keep-last"}, 64,
+       "--overlap"},
+      {"firmware", [](RinexGenOptions& o) { o.receiverVersion = "1.25"; }, {}, 7, "cannot join"},
+      {"firmware, allowed", [](RinexGenOptions& o) { o.receiverVersion = "1.25"; }, {"--allow-firmware-change"}, 0,
+       "joined across the firmware change"},
+      {"receiver type, firmware allowed", [](RinexGenOptions& o) { o.receiverType = "ORBIX Z-12"; },
+       {"--allow-firmware-change"}, 4, "cannot join"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RinexGenOptions first;
+    first.epochs = 21;
+    RinexGenOptions second = FollowingFile(first, first.interval);
+    c.change(second);
+    ASSERT_TRUE(WriteRinexObs(dir.File("a.05o"), first));
+    ASSERT_TRUE(WriteRinexObs(dir.File("b.05o"), second));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", dir.File("out.05o"), dir.File("b.05o"), dir.File("a.05o")});
+    const CliResult r = RunCli(dir, args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(FileExists(dir.File("out.05o")), c.status == 0);
+    if (c.status == 0 && second.receiverVersion == "1.25") {
+      // The new version in the data, after the header.
+      const std::string joined = ReadFile(dir.File("out.05o"));
+      const size_t data = joined.find("END OF HEADER");
+      const size_t line = joined.find("REC # / TYPE / VERS", data);
+      ASSERT_NE(line, std::string::npos);
+      EXPECT_NE(joined.rfind("1.25", line), std::string::npos);
+      EXPECT_GT(joined.rfind("1.25", line), data);
+    }
+  }
+}
+
 TEST(CliJoinTest, NothingReadableIsAnIoError) {
   TempDir dir;
   WriteFile(dir.File("a.05o"), std::string(60, ' ') + "RINEX VERSION / TYPE\n");

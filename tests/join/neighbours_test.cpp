@@ -197,4 +197,34 @@ TEST(BoundaryEpochDecision, ANegativeMaximumGapRefusesASharedEpochToo) {
   EXPECT_TRUE(format.skipped.empty());
 }
 
+// The notices of epochs a file repeats and of a file within the one before:
+// times of day within one day, date and time across midnight, one epoch
+// said as one.
+TEST(RepeatedEpochsNoticeTest, NamesTheFilesTheCountAndTheSpan) {
+  const InputSpan a{"dir/a.05o", GPSTime(2005, 4, 2, 0, 0, 0.0), GPSTime(2005, 4, 2, 23, 59, 30.0), "", "GPS"};
+  const InputSpan b{"dir/b.05o", GPSTime(2005, 4, 2, 23, 58, 30.0), GPSTime(2005, 4, 3, 1, 0, 0.0), "", "GPS"};
+  const struct {
+    int count;
+    GPSTime first, last;
+    const char* text;
+  } cases[] = {
+      {3, GPSTime(2005, 4, 2, 23, 58, 30.0), GPSTime(2005, 4, 2, 23, 59, 30.0),
+       "b.05o: 3 epochs from 23:58:30 to 23:59:30 are already in a.05o and are left out"},
+      {1, GPSTime(2005, 4, 2, 23, 59, 30.0), GPSTime(2005, 4, 2, 23, 59, 30.0),
+       "b.05o: 1 epoch at 23:59:30 is already in a.05o and is left out"},
+      {4, GPSTime(2005, 4, 2, 23, 59, 30.0), GPSTime(2005, 4, 3, 0, 1, 0.5),
+       "b.05o: 4 epochs from 2005-04-02 23:59:30 to 2005-04-03 00:01:00.5 are already in a.05o and are left out"},
+  };
+  for (const auto& c : cases) {
+    RepeatedEpochs repeated;
+    repeated.count = c.count;
+    repeated.first = c.first;
+    repeated.last = c.last;
+    EXPECT_EQ(RepeatedEpochsNotice(a, b, repeated), c.text);
+  }
+  const InputSpan within{"dir/c.05o", GPSTime(2005, 4, 2, 10, 0, 0.0), GPSTime(2005, 4, 2, 10, 59, 30.0), "", "GPS"};
+  EXPECT_EQ(WithinNotice(a, within),
+            "c.05o: its epochs from 10:00:00 to 10:59:30 are all within those of a.05o: the file is left out");
+}
+
 }  // namespace

@@ -179,4 +179,133 @@ TEST(RunJoinOutcomeTest, TellsTheInputsInJoinOrderAndThoseSkipped) {
   EXPECT_EQ(joined.output, "first\nthird\n");
 }
 
+// Spans as the test gives them (minutes of one day), with the repeated
+// epochs found as the test says; records which calls the outline made.
+class SpanFormat : public TextFormat {
+ public:
+  struct Span {
+    double first, last;  // minutes
+  };
+  std::vector<Span> spans;
+  RepeatedEpochs repeated;            // what LeaveOutEpochsThrough finds
+  Status setup = Status::Ok();        // what CheckSetup gives every pair
+  std::vector<std::string> leftOut;   // "index@through" for each call
+  std::vector<size_t> prepared;
+
+  Status ReadInputs(const JoinRequest& request, std::vector<InputSpan>* out, Notices*) override {
+    for (size_t i = 0; i < request.inputs.size(); ++i)
+      out->push_back(InputSpan{request.inputs[i], At(spans[i].first), At(spans[i].last), "text", "GPS"});
+    return Status::Ok();
+  }
+  Status CheckSetup(size_t, size_t) const override { return setup; }
+  BoundaryRecords LeaveOutEpochsThrough(size_t index, const GPSTime& through, RepeatedEpochs* found) override {
+    leftOut.push_back(std::to_string(index) + "@" + FormatCalendarTime(through));
+    *found = repeated;
+    return BoundaryRecords::kSame;
+  }
+  std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
+                                   Notices*) override {
+    prepared = order;
+    return {{request.output, FileRole::kObservationOutput, std::string()}};
+  }
+  Status Write(JoinOutputs& outputs, JoinProgress&, Notices*) override {
+    std::string detail;
+    std::FILE* stream = outputs.OpenStream(0, "wb", &detail);
+    if (stream == nullptr) return Status::IoError(detail);
+    std::fclose(stream);
+    return Status::Ok();
+  }
+  static GPSTime At(double minutes) {
+    return GPSTime(2026, 12, 17, static_cast<int>(minutes) / 60, static_cast<int>(minutes) % 60,
+                   (minutes - static_cast<int>(minutes)) * 60.0);
+  }
+};
+
+JoinOutcome JoinSpans(const TempDir& dir, SpanFormat& format, JoinRequest request) {
+  request.inputs.clear();
+  for (size_t i = 0; i < format.spans.size(); ++i) {
+    request.inputs.push_back(dir.File(std::string(1, static_cast<char>('a' + i)) + ".txt"));
+    WriteFile(request.inputs.back(), "x\n");
+  }
+  request.output = dir.File("out.txt");
+  NoCancel sink;
+  return RunJoin(request, format, sink);
+}
+
+// With kKeepFirst: a file within the one before is left out and the next
+// file follows the one before it; a later file overlapping it has its
+// epochs up to that file's last left out, its gap measured from the first
+// epoch kept. Without it, or with a negative gap, the overlap is refused.
+TEST(RunJoinOverlapTest, KeepFirstLeavesOutFilesWithinAndRepeatedEpochs) {
+  TempDir dir;
+  SpanFormat format;
+  format.spans = {{0, 60}, {10, 40}, {50, 120}};
+  format.repeated.count = 21;
+  format.repeated.first = SpanFormat::At(50);
+  format.repeated.last = SpanFormat::At(60);
+  format.repeated.next = SpanFormat::At(60.5);
+  JoinRequest request;
+  request.overlap = OverlapPolicy::kKeepFirst;
+  const JoinOutcome o = JoinSpans(dir, format, request);
+  ASSERT_TRUE(o.status.ok()) << o.status.detail();
+  EXPECT_EQ(format.leftOut, std::vector<std::string>{"2@2026-12-17 01:00:00"});
+  EXPECT_EQ(format.prepared, (std::vector<size_t>{0, 2}));
+  ASSERT_EQ(o.inputs.size(), 2u);
+  EXPECT_EQ(o.inputs[1].path, dir.File("c.txt"));
+  ASSERT_EQ(o.skipped.size(), 1u);
+  EXPECT_EQ(o.skipped[0].path, dir.File("b.txt"));
+  EXPECT_EQ(o.skipped[0].reason, "within a.txt");
+  EXPECT_EQ(o.summary.files, 2);
+  ASSERT_EQ(o.notices.size(), 2u);
+  EXPECT_EQ(o.notices[0].text, "b.txt: its epochs from 00:10:00 to 00:40:00 are all within those of a.txt: the file "
+                               "is left out");
+  EXPECT_EQ(o.notices[1].text, "c.txt: 21 epochs from 00:50:00 to 01:00:00 are already in a.txt and are left out");
+  EXPECT_TRUE(o.notices[0].IsLeftOut() && o.notices[1].IsLeftOut());
+
+  // The gap from a's last epoch to c's first kept one is checked.
+  TempDir gapDir;
+  SpanFormat gapped = format;
+  gapped.repeated.next = SpanFormat::At(63);
+  request.maxGap = 120;
+  EXPECT_EQ(JoinSpans(gapDir, gapped, request).status.code(), JOIN_GAP);
+
+  for (const int maxGap : {120, -1}) {
+    TempDir other;
+    SpanFormat refused = format;
+    refused.leftOut.clear();
+    JoinRequest plain;
+    plain.maxGap = maxGap;
+    plain.overlap = maxGap < 0 ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse;
+    EXPECT_EQ(JoinSpans(other, refused, plain).status.code(), JOIN_OVERLAP) << maxGap;
+    EXPECT_TRUE(refused.leftOut.empty());
+  }
+}
+
+// allowFirmwareChange turns a JOIN_CHAN_VERSION of the set-up check into a
+// notice; any other refusal stays.
+TEST(RunJoinOverlapTest, FirmwareChangeIsANoticeWhenAllowed) {
+  const struct {
+    int code;
+    bool allow;
+    int expected;
+  } cases[] = {{JOIN_CHAN_VERSION, false, JOIN_CHAN_VERSION},
+               {JOIN_CHAN_VERSION, true, JOIN_DONE},
+               {JOIN_RECEIVER_TYPE, true, JOIN_RECEIVER_TYPE}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    SpanFormat format;
+    format.spans = {{0, 60}, {60.5, 120}};
+    format.setup = Status(c.code, "a.txt has version \"1\", b.txt has \"2\"");
+    JoinRequest request;
+    request.allowFirmwareChange = c.allow;
+    const JoinOutcome o = JoinSpans(dir, format, request);
+    EXPECT_EQ(o.status.code(), c.expected) << c.code << " " << c.allow;
+    if (c.expected == JOIN_DONE) {
+      ASSERT_EQ(o.notices.size(), 1u);
+      EXPECT_EQ(o.notices[0].text, "a.txt has version \"1\", b.txt has \"2\": joined across the firmware change");
+      EXPECT_FALSE(o.notices[0].IsLeftOut());
+    }
+  }
+}
+
 }  // namespace

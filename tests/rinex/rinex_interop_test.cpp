@@ -405,6 +405,17 @@ Lines OtherPosition(const Lines& header) {
   return WithLine(header, "APPROX POSITION XYZ", FieldsLine(fields, "APPROX POSITION XYZ"));
 }
 
+// The header with another receiver version (firmware), its serial and type
+// kept.
+Lines OtherFirmware(const Lines& header) {
+  std::string receiver;
+  for (const std::string& line : header) {
+    if (LabelOfLine(line) == "REC # / TYPE / VERS") receiver = line.substr(0, 40);
+  }
+  receiver.resize(40, ' ');
+  return WithLine(header, "REC # / TYPE / VERS", FieldsLine(receiver + "FW 9.87", "REC # / TYPE / VERS"));
+}
+
 // The lines of header with one of labels, in order.
 Lines LinesWithLabels(const Lines& header, const Lines& labels) {
   Lines found;
@@ -420,6 +431,7 @@ enum class Change {
   kChangedBack,    // piece 2 has another antenna, piece 3 the first one again
   kNone,           // the same set-up throughout
   kRepeatedEpoch,  // as kAntenna, piece 2 beginning with piece 1's last epoch
+  kFirmware,       // pieces 2 and 3 have another receiver version (joined as allowed)
 };
 
 struct SetupCase {
@@ -430,7 +442,7 @@ struct SetupCase {
 };
 
 std::string SetupCaseName(const ::testing::TestParamInfo<SetupCase>& info) {
-  static const char* const kinds[] = {"Antenna", "Position", "ChangedBack", "None", "RepeatedEpoch"};
+  static const char* const kinds[] = {"Antenna", "Position", "ChangedBack", "None", "RepeatedEpoch", "Firmware"};
   std::string name =
       std::string(info.param.file) + "_" + kinds[static_cast<int>(info.param.change)] + "_" + info.param.output;
   for (char& c : name) {
@@ -484,6 +496,9 @@ TEST_P(RinexSetupChangeTest, ChangedLinesAreCarriedAndEveryEpochIsRead) {
     case Change::kChangedBack:
       headers[1] = OtherAntenna(header);
       break;
+    case Change::kFirmware:
+      headers[1] = headers[2] = OtherFirmware(header);
+      break;
     case Change::kNone:
       break;
   }
@@ -509,7 +524,8 @@ TEST_P(RinexSetupChangeTest, ChangedLinesAreCarriedAndEveryEpochIsRead) {
   }
 
   const std::string output = dir.File(c.output);
-  const std::string command = std::string("\"" SPLICER_CLI_PATH "\" -g 86400 -o \"") + output + "\" \"" +
+  const std::string allow = c.change == Change::kFirmware ? "--allow-firmware-change " : "";
+  const std::string command = std::string("\"" SPLICER_CLI_PATH "\" ") + allow + "-g 86400 -o \"" + output + "\" \"" +
                               pieces[2] + "\" \"" + pieces[0] + "\" \"" + pieces[1] + "\" > \"" +
                               dir.File("cli.log") + "\" 2>&1";
   const std::string log = dir.File("cli.log");
@@ -540,6 +556,13 @@ TEST_P(RinexSetupChangeTest, ChangedLinesAreCarriedAndEveryEpochIsRead) {
     const Lines event = record(1, antenna);
     expected.insert(expected.end(), event.begin(), event.end());
     notices.push_back("piece2.obs: set-up lines change from piece1.obs (ANT # / TYPE, ANTENNA: DELTA H/E/N)");
+  }
+  if (c.change == Change::kFirmware) {
+    const Lines event = record(1, {"REC # / TYPE / VERS"});
+    expected.insert(expected.end(), event.begin(), event.end());
+    notices.push_back("piece2.obs: set-up lines change from piece1.obs (REC # / TYPE / VERS)");
+    EXPECT_NE(said.find("piece2.obs has \"FW 9.87\": joined across the firmware change\n"), std::string::npos)
+        << said;
   }
   expected.insert(expected.end(), data.begin() + static_cast<std::ptrdiff_t>(cuts[1]),
                   data.begin() + static_cast<std::ptrdiff_t>(cuts[2]));
@@ -594,11 +617,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SetupCase{"rinex", "07590920.05o", Change::kNone, "joined.NUO"},
                       SetupCase{"rinex", "07590920.05o", Change::kRepeatedEpoch, "joined.NUO"},
                       SetupCase{"rinex", "07590920.05o", Change::kChangedBack, "joined.05d"},
+                      SetupCase{"rinex", "07590920.05o", Change::kFirmware, "joined.05d"},
                       SetupCase{"rinex", "javad_20110115.obs", Change::kAntenna, "joined.obs.gz"},
                       SetupCase{"rinex3", "pdel0010.21o", Change::kAntenna, "joined.rnx"},
                       SetupCase{"rinex3", "pdel0010.21o", Change::kPosition, "joined.rnx"},
                       SetupCase{"rinex3", "pdel0010.21o", Change::kChangedBack, "joined.crx"},
                       SetupCase{"rinex3", "pdel0010.21o", Change::kRepeatedEpoch, "joined.crx.gz"},
+                      SetupCase{"rinex3", "pdel0010.21o", Change::kFirmware, "joined.rnx"},
                       SetupCase{"rinex3", "ACOR00ESP_R_20213550000_01D_30S_MO.rnx", Change::kAntenna, "joined.rnx"}),
     SetupCaseName);
 
