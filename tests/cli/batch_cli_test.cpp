@@ -288,7 +288,7 @@ TEST(BatchCliTest, OverlapAndFirmwareOptionsReachTheJoinsAndThePlan) {
   EXPECT_TRUE(Has(r.err, "0759092a15.05o: 5 epochs from ")) << r.err;
   // The first quarter's epochs, then the second's from its sixth (the
   // output ends its lines with CR LF).
-  std::string joined = Decoded(dir.File("out") + "/07590920.05o");
+  std::string joined = DecodedFile(dir.File("out") + "/07590920.05o");
   joined.erase(std::remove(joined.begin(), joined.end(), '\r'), joined.end());
   const std::vector<std::string> epochs = Cut(joined, false).epochs;
   EXPECT_TRUE(epochs == std::vector<std::string>(s0759.epochs.begin(), s0759.epochs.begin() + 60))
