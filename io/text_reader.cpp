@@ -88,6 +88,16 @@ void TextReader::SourceFailed() {
   }
 }
 
+void TextReader::RunDry() {
+  if (!m_bFailAhead) return;
+  m_bFailAhead = false;
+  if (m_pSource != nullptr) {
+    SourceFailed();
+  } else {
+    m_bFailed = true;
+  }
+}
+
 void TextReader::Close() {
   if (m_pFile != nullptr) std::fclose(m_pFile);
   m_pFile = nullptr;
@@ -106,6 +116,7 @@ uint64_t TextReader::SourceOffset() const {
 void TextReader::Reset() {
   m_nPos = m_nEnd = 0;
   m_bEof = false;
+  m_bFailAhead = false;
   m_nConsumed = 0;
   m_nNextRead = std::min(m_nBlock, kFirstRead);
 }
@@ -125,7 +136,10 @@ bool TextReader::Seek(uint64_t offset) {
     m_strError.clear();
     OpenSource();
     while (m_nConsumed < offset) {
-      if (m_nPos == m_nEnd && !Fill()) break;
+      if (m_nPos == m_nEnd && !Fill()) {
+        RunDry();
+        break;
+      }
       const size_t take = static_cast<size_t>(std::min<uint64_t>(m_nEnd - m_nPos, offset - m_nConsumed));
       m_nPos += take;
       m_nConsumed += take;
@@ -174,7 +188,7 @@ bool TextReader::Fill() {
     m_nEnd += got;
     m_nNextRead = m_nBlock;
     if (got < want) {
-      if (m_pSource->Failed()) SourceFailed();
+      if (m_pSource->Failed()) m_bFailAhead = true;
       m_bEof = true;
     }
     return got > 0;
@@ -183,7 +197,7 @@ bool TextReader::Fill() {
   m_nEnd += got;
   m_nNextRead = m_nBlock;
   if (got < want) {
-    if (std::ferror(m_pFile)) m_bFailed = true;
+    if (std::ferror(m_pFile)) m_bFailAhead = true;
     m_bEof = true;
   }
   return got > 0;
@@ -195,7 +209,10 @@ bool TextReader::ReadPiece(TextPiece& piece) {
     if (!Fill()) break;
   }
   const size_t avail = m_nEnd - m_nPos;
-  if (avail == 0) return false;
+  if (avail == 0) {
+    RunDry();
+    return false;
+  }
 
   const char* p = m_buffer.data() + m_nPos;
   const size_t window = std::min(avail, kWindow);
@@ -227,7 +244,10 @@ bool TextReader::ReadPiece(TextPiece& piece) {
 
 bool TextReader::ReadBlock(const char*& data, size_t& size) {
   if (!IsOpen()) return false;
-  if (m_nPos == m_nEnd && !Fill()) return false;
+  if (m_nPos == m_nEnd && !Fill()) {
+    RunDry();
+    return false;
+  }
   data = m_buffer.data() + m_nPos;
   size = m_nEnd - m_nPos;
   m_nConsumed += size;

@@ -100,7 +100,8 @@ class TextReader {
 
   // File bytes handed out since Open or Rewind.
   uint64_t Consumed() const { return m_nConsumed; }
-  // A read error happened since Open.
+  // Reading reached a read error since Open: every byte before it was handed
+  // out (a failure met while reading ahead waits until then).
   bool Failed() const { return m_bFailed; }
   // The decoded text stops early (codec::ByteSource::StoppedEarly): a
   // compressed or compact file cut off. Reading then ends as Failed() at the
@@ -124,6 +125,10 @@ class TextReader {
   bool OpenSource();
   // Takes the failure of the decoded source.
   void SourceFailed();
+  // Called when no byte is left to hand out: a failure that reading ahead
+  // met becomes Failed() only here, once every byte before it is used, so
+  // that what a caller sees does not hang on the size of the blocks.
+  void RunDry();
 
   std::FILE* m_pFile = nullptr;                  // a plain file
   std::unique_ptr<codec::ByteSource> m_pSource;  // or the decoded text of another
@@ -139,6 +144,7 @@ class TextReader {
   size_t m_nEnd = 0;       // end of the buffered bytes
   bool m_bEof = false;
   bool m_bFailed = false;
+  bool m_bFailAhead = false;  // reading ahead met a failure (see RunDry)
   bool m_bStopped = false;
   uint64_t m_nStopAt = 0;
   uint64_t m_nConsumed = 0;

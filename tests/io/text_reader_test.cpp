@@ -160,6 +160,40 @@ TEST(TextReaderTest, CompressedDataThatStopEarlyEndTheTextAtTheSameByteEveryPass
   }
 }
 
+TEST(TextReaderTest, AFailureReadAheadShowsOnlyOnceTheBytesBeforeItAreUsed) {
+  // A gzip file whose check sum is wrong: its text is whole, the stream fails
+  // at its end. A reader that stops before the end never sees the failure,
+  // whatever its block size; one that reads to the end always does.
+  std::string contents;
+  for (int i = 0; i < 3000; ++i) contents += "line " + std::to_string(i) + "\n";
+  auto memory = std::make_unique<codec::MemorySink>();
+  codec::MemorySink* packed = memory.get();
+  auto sink = codec::MakeGzipSink(std::move(memory));
+  ASSERT_TRUE(sink->Write(contents.data(), contents.size()) && sink->Finish());
+  std::string damaged = packed->Data();
+  damaged[damaged.size() - 8] ^= 0x5a;  // the CRC-32 of the trailer
+  TempDir dir;
+  const std::string path = dir.File("in.txt.gz");
+  WriteFile(path, damaged);
+  for (size_t block : {size_t{256}, size_t{4096}, size_t{1} << 20}) {
+    TextReader reader(block);
+    ASSERT_TRUE(reader.Open(path));
+    TextPiece piece;
+    std::string first;
+    ASSERT_TRUE(reader.ReadPiece(piece)) << block;
+    first.assign(piece.text, piece.length);
+    EXPECT_EQ(first, "line 0") << block;
+    EXPECT_FALSE(reader.Failed()) << block;
+    std::string text = first + "\n";
+    const char* data = nullptr;
+    size_t size = 0;
+    while (reader.ReadBlock(data, size)) text.append(data, size);
+    EXPECT_EQ(text, contents) << block;
+    EXPECT_TRUE(reader.ReadFailed()) << block;
+    EXPECT_FALSE(reader.Error().empty()) << block;
+  }
+}
+
 TEST(TextReaderTest, MissingFileDoesNotOpen) {
   TempDir dir;
   TextReader reader;
