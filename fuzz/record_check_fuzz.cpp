@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "io/codec/open_stream.h"
 #include "io/progress.h"
 #include "io/text_copy.h"
 #include "io/text_reader.h"
@@ -83,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   header.m_nNumObsTypes = types;
   if (header.m_nVersion == 3) header.m_systemTypes['G'] = std::vector<std::string>(static_cast<size_t>(types), "C1C");
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+  // The data section of a real file follows its header; on its own, a first
+  // line that looks like a compact or compressed file's start would be read
+  // as one. Such inputs say nothing of the check.
+  if (codec::StartsEncoded(input.data(), input.size())) return 0;
   const std::string path = fuzz::WriteFile("in.obs", input);
 
   const Copied small = Copy(header, path, true);
