@@ -50,6 +50,7 @@ JoinRequest JoinJob::Request(FileKind kind) const {
   request.compact = m_nCompact < 0 ? OutputCompact::kByName
                                    : (m_nCompact != 0 ? OutputCompact::kCompact : OutputCompact::kPlain);
   request.strict = m_bStrict;
+  request.mergeTypes = m_bMergeTypes;
   return request;
 }
 

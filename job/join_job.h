@@ -91,6 +91,8 @@ class JoinJob : public ThreadJob {
   int m_nCompact = -1;
   // Refuse the join (JOIN_LEFT_OUT) rather than leave anything out.
   bool m_bStrict = false;
+  // Join RINEX files whose observation types differ (JoinRequest::mergeTypes).
+  bool m_bMergeTypes = false;
 
  private:
   JoinObserver* m_pObserver = nullptr;

@@ -24,6 +24,9 @@ struct JoinRequest {
   // Refuses the join (JOIN_LEFT_OUT) rather than write an output that leaves
   // out anything of the inputs: see RunJoin.
   bool strict = false;
+  // Neighbours whose observation types differ are joined with the union of
+  // their types (RINEX only) rather than refused.
+  bool mergeTypes = false;
 };
 
 #endif  // SPLICER_JOIN_REQUEST_H
