@@ -82,6 +82,7 @@ GroupResult RunGroup(const BatchGroup& group, const BatchJoinOptions& options, c
   request.compression = options.compression;
   request.compact = options.compact;
   request.strict = options.strict;
+  request.mergeTypes = options.mergeTypes;
   if (!options.force) {
     const std::vector<std::string> existing = ExistingGroupOutputs(group);
     if (!existing.empty()) {

@@ -27,6 +27,7 @@ struct BatchJoinOptions {
   OutputCompression compression = OutputCompression::kByName;
   OutputCompact compact = OutputCompact::kByName;
   bool strict = false;
+  bool mergeTypes = false;
   bool force = false;  // replace outputs that exist; else such a group is skipped
 };
 

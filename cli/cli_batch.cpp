@@ -223,6 +223,7 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
                                                      : (options.compact != 0 ? OutputCompact::kCompact
                                                                              : OutputCompact::kPlain);
   joinOptionsForGroups.strict = options.strict;
+  joinOptionsForGroups.mergeTypes = options.mergeTypes;
   joinOptionsForGroups.force = options.force;
 
   for (const BatchGroup& group : groups) rows.push_back(RowOf(group));

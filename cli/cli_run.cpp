@@ -138,6 +138,7 @@ int RunJoin(const CliOptions& options) {
   job.m_nCompression = options.compression;
   job.m_nCompact = options.compact;
   job.m_bStrict = options.strict;
+  job.m_bMergeTypes = options.mergeTypes;
   job.m_pFiles = &files;
   job.SetObserver(options.observer);
 

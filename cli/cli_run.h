@@ -22,6 +22,8 @@ struct CliOptions {
   bool quiet = false;
   // Refuse the join (exit JOIN_LEFT_OUT) when anything would be left out.
   bool strict = false;
+  // Join RINEX files whose observation types differ (JoinRequest::mergeTypes).
+  bool mergeTypes = false;
   // The summary as a JSON document on standard output (json_summary.h),
   // whatever the outcome, instead of the prose line.
   bool json = false;

@@ -27,6 +27,9 @@ std::vector<CLI::Option*> AddJoinOptions(CLI::App& app, JoinOptionValues& values
   added.push_back(app.add_flag("--strict", values.strict,
                                "Refuse the join, writing nothing, when any input, epoch, record or navigation file "
                                "would be left out"));
+  added.push_back(app.add_flag("--merge-types", values.mergeTypes,
+                               "Join RINEX files whose observation types differ: the output lists the union of "
+                               "their types, each record rewritten to it (blank where its file lacks a type)"));
   return added;
 }
 
@@ -42,6 +45,7 @@ void ApplyJoinOptions(const JoinOptionValues& values, CliOptions& options) {
   options.force = values.force;
   options.quiet = values.quiet;
   options.strict = values.strict;
+  options.mergeTypes = values.mergeTypes;
 }
 
 std::vector<std::string> GivenOptionWords(const std::vector<CLI::Option*>& added) {

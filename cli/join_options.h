@@ -21,15 +21,16 @@ struct JoinOptionValues {
   bool force = false;
   bool quiet = false;
   bool strict = false;
+  bool mergeTypes = false;
 };
 
-// Adds -t, -g, -z, --crx, --no-crx, -f, -q and --strict to app, storing into
+// Adds -t, -g, -z, --crx, --no-crx, -f, -q, --strict and --merge-types to app, storing into
 // values (which must outlive the parse). Returns the options added, in that
 // order.
 std::vector<CLI::Option*> AddJoinOptions(CLI::App& app, JoinOptionValues& values);
 
 // The parsed values into options (kind, maxGap, compression, compact,
-// force, quiet, strict).
+// force, quiet, strict, mergeTypes).
 void ApplyJoinOptions(const JoinOptionValues& values, CliOptions& options);
 
 // The words that give the options of added that were on the command line
