@@ -228,8 +228,10 @@ void CJoinDlg::OnOptions() {
   if (m_logic.IsJoining()) return;
   COptionsDlg options(this);
   options.m_nMaxGap = m_logic.GetMaxGap();
+  options.m_bMergeTypes = m_logic.GetMergeTypes();
   if (options.exec() == QDialog::Accepted) {
     m_logic.SetMaxGap(options.m_nMaxGap);
+    m_logic.SetMergeTypes(options.m_bMergeTypes);
     RefreshTimes();
   }
 }

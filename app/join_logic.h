@@ -64,6 +64,10 @@ class JoinLogic {
   // Maximum allowed gap between consecutive files, seconds.
   std::uint32_t GetMaxGap() const { return m_nMaxGap; }
   void SetMaxGap(std::uint32_t seconds) { m_nMaxGap = seconds; }
+  // RINEX files whose observation types differ are joined with the union
+  // of their types (JoinRequest::mergeTypes); off until set.
+  bool GetMergeTypes() const { return m_bMergeTypes; }
+  void SetMergeTypes(bool merge) { m_bMergeTypes = merge; }
   // The job record, reused by every join; read its detail and notices only
   // while no join runs.
   const JoinJob& GetJob() const { return m_job; }
@@ -93,6 +97,7 @@ class JoinLogic {
   JoinUi& m_ui;
   int m_nFileType = IDC_BFILES;
   std::uint32_t m_nMaxGap = 120;  // seconds
+  bool m_bMergeTypes = false;
   JoinJob m_job;
   bool m_bJoining = false;
   bool m_bCancelRequested = false;  // by the user, for the running join

@@ -1,5 +1,6 @@
 #include "app/options_dlg.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
   setWindowTitle(QStringLiteral("File Join Options"));
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(210, 54));
+  setFixedSize(du.Size(210, 66));
 
   // The field and its unit sit inside the group box, so that the box's
   // mnemonic (Alt+M) moves the focus to the field.
@@ -30,6 +31,10 @@ COptionsDlg::COptionsDlg(QWidget* parent)
   auto* unit = new QLabel(QStringLiteral("Seconds"), group);
   unit->setTextFormat(Qt::PlainText);
   unit->setGeometry(du.Rect(62, 24, 30, 7).translated(-groupRect.topLeft()));
+
+  m_pMergeTypes = new QCheckBox(QStringLiteral("Join files whose observation &types differ"), this);
+  m_pMergeTypes->setObjectName(QStringLiteral("control%1").arg(IDC_MERGE_TYPES));
+  m_pMergeTypes->setGeometry(du.Rect(10, 50, 190, 10));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("control%1").arg(IDC_OK));
@@ -46,6 +51,7 @@ void COptionsDlg::showEvent(QShowEvent* event) {
   // A spontaneous show (the window restored) must not undo the user's typing.
   if (!event->spontaneous()) {
     m_pEdit->setText(QString::fromStdString(UnsignedText(m_nMaxGap)));
+    m_pMergeTypes->setChecked(m_bMergeTypes);
     m_pEdit->selectAll();
     m_pEdit->setFocus();
   }
@@ -61,5 +67,6 @@ void COptionsDlg::accept() {
     return;
   }
   m_nMaxGap = value;
+  m_bMergeTypes = m_pMergeTypes->isChecked();
   QDialog::accept();
 }

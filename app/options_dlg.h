@@ -1,5 +1,6 @@
 // COptionsDlg: "File Join Options", where the user sets the maximum allowed
-// gap between consecutive files.
+// gap between consecutive files, and whether RINEX files whose observation
+// types differ are joined.
 #ifndef SPLICER_APP_OPTIONS_DLG_H
 #define SPLICER_APP_OPTIONS_DLG_H
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 
+class QCheckBox;
 class QLineEdit;
 
 class COptionsDlg : public QDialog {
@@ -19,6 +21,9 @@ class COptionsDlg : public QDialog {
   // shows it each time the dialog opens, and OK stores the field's value here
   // (Cancel leaves it as it was).
   std::uint32_t m_nMaxGap = 0;
+  // "Join files whose observation types differ": shown and stored like the
+  // gap.
+  bool m_bMergeTypes = false;
 
  public slots:
   // Stores the field's value and closes the dialog when the field holds an
@@ -31,6 +36,7 @@ class COptionsDlg : public QDialog {
 
  private:
   QLineEdit* m_pEdit;
+  QCheckBox* m_pMergeTypes;
 };
 
 #endif  // SPLICER_APP_OPTIONS_DLG_H

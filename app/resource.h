@@ -32,5 +32,6 @@ constexpr int IDC_PROGRESS = 1007;
 
 // Control of the Options dialog "File Join Options".
 constexpr int IDC_MAX_GAP = 1005;
+constexpr int IDC_MERGE_TYPES = 1006;   // check box
 
 #endif  // SPLICER_APP_RESOURCE_H

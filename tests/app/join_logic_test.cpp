@@ -40,6 +40,7 @@ struct WorkerScript {
     Strings files;
     std::string output;
     int maxGap = 0;
+    bool mergeTypes = false;
   };
   std::vector<Seen> seen;
 };
@@ -48,7 +49,7 @@ WorkerScript* g_script = nullptr;
 unsigned RunScript(void* p, const char* name) {
   auto* job = static_cast<JoinJob*>(p);
   WorkerScript& s = *g_script;
-  s.seen.push_back({name, *job->m_pFiles, job->m_strOutput, job->m_nMaxGap});
+  s.seen.push_back({name, *job->m_pFiles, job->m_strOutput, job->m_nMaxGap, job->m_bMergeTypes});
   if (s.early >= 0) job->SetProgress(s.early);
   while (s.hold && !s.release) std::this_thread::yield();
   job->SetProgress(s.progress);
@@ -342,6 +343,20 @@ TEST_F(JoinLogicTest, JoinHandsListOutputAndGapToTheChosenWorker) {
   ASSERT_EQ(script.seen.size(), 2u);
   EXPECT_EQ(script.seen[1].worker, "RINEX");
   EXPECT_EQ(ui.saveProposals.back(), dir.File("SITE1.NUO"));
+}
+
+TEST_F(JoinLogicTest, MergeTypesReachesTheWorkerOnlyOnceSet) {
+  EXPECT_FALSE(logic.GetMergeTypes());
+  logic.OnRinexFiles();
+  for (const bool merge : {false, true}) {
+    logic.SetMergeTypes(merge);
+    List({dir.File("SITE1.99O"), dir.File("SITE2.99O")});
+    ui.saveAnswers.push_back(dir.File(merge ? "MERGED.NUO" : "PLAIN.NUO"));
+    logic.OnJoin();
+  }
+  ASSERT_EQ(script.seen.size(), 2u);
+  EXPECT_FALSE(script.seen[0].mergeTypes);
+  EXPECT_TRUE(script.seen[1].mergeTypes);
 }
 
 TEST_F(JoinLogicTest, GapAboveTheSignedRangeReachesTheWorkerAsTheLargestGap) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <string>
 
 #include "app/dialog_units.h"
 #include "dialog_test_support.h"
@@ -27,7 +29,7 @@ TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
   COptionsDlg dlg;
   EXPECT_EQ(dlg.windowTitle(), "File Join Options");
   const DialogUnits du(dlg.font());
-  EXPECT_EQ(dlg.size(), du.Size(210, 54));
+  EXPECT_EQ(dlg.size(), du.Size(210, 66));
   ASSERT_NE(Field(&dlg), nullptr);
   ASSERT_NE(Button(&dlg, 1), nullptr);
   ASSERT_NE(Button(&dlg, 2), nullptr);
@@ -43,6 +45,39 @@ TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
   bool seconds = false;
   for (const QLabel* label : dlg.findChildren<QLabel*>()) seconds = seconds || label->text() == "Seconds";
   EXPECT_TRUE(seconds);
+}
+
+QCheckBox* MergeTypes(QWidget* dlg) { return dlg->findChild<QCheckBox*>(QStringLiteral("control1006")); }
+
+TEST(OptionsDlg, TheMergeTypesBoxSitsUnderTheGapOffByDefault) {
+  COptionsDlg dlg;
+  EXPECT_FALSE(dlg.m_bMergeTypes);
+  const QCheckBox* box = MergeTypes(&dlg);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Join files whose observation &types differ");
+  const QGroupBox* group = dlg.findChild<QGroupBox*>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_GE(box->geometry().top(), group->geometry().bottom());
+}
+
+TEST(OptionsDlg, TheMergeTypesBoxShowsTheSettingOkStoresItCancelKeepsIt) {
+  for (const bool before : {false, true}) {
+    for (const bool ok : {true, false}) {
+      SCOPED_TRACE(std::string(before ? "on" : "off") + (ok ? ", OK" : ", Cancel"));
+      COptionsDlg dlg;
+      dlg.m_nMaxGap = 120;
+      dlg.m_bMergeTypes = before;
+      bool shown = !before;
+      dialog_test::WhenModal([&](QWidget* modal) {
+        shown = MergeTypes(modal)->isChecked();
+        QTest::mouseClick(MergeTypes(modal), Qt::LeftButton);
+        QTest::mouseClick(Button(modal, ok ? 1 : 2), Qt::LeftButton);
+      });
+      EXPECT_EQ(dlg.exec(), ok ? QDialog::Accepted : QDialog::Rejected);
+      EXPECT_EQ(shown, before);
+      EXPECT_EQ(dlg.m_bMergeTypes, ok ? !before : before);
+    }
+  }
 }
 
 TEST(OptionsDlg, ShowsTheGapAndOkAcceptsUnsignedIntegers) {
