@@ -125,10 +125,13 @@ void ObsTypeRewriter::WriteTrimmed(std::string& line, LineOutput& out) {
 }
 
 void ObsTypeRewriter::WriteSatellite(const std::vector<int>& from, LineOutput& out) {
-  // RINEX 2: the slots of m_slots, five a line.
+  // RINEX 2: the slots of m_slots, five a line (the last line may be empty).
   m_line.clear();
   for (size_t k = 0; k < from.size(); ++k) {
-    if (k > 0 && k % kRinex2SlotsPerLine == 0) WriteTrimmed(m_line, out), m_line.clear();
+    if (k > 0 && k % kRinex2SlotsPerLine == 0) {
+      WriteTrimmed(m_line, out);
+      m_line.clear();
+    }
     if (from[k] < 0) {
       m_line.append(kSlot, ' ');
     } else {

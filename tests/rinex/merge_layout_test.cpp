@@ -231,4 +231,31 @@ TEST(MergeLayoutTest, Rinex3ANewSystemAloneChangesTheHeaderNotTheRecords) {
                                            "> 2024 05 06 10 00 30.0000000  0  2", g01, "E11" + Slot("1.000") + Slot("2.000")}));
 }
 
+// The epoch both files hold (one ends where the next begins) is the same
+// when its values are, whatever the order of the types: written once.
+TEST(MergeLayoutTest, AnEpochBothFilesHoldIsComparedInTheUnionsLayout) {
+  const std::string c1c = Slot("20000000.125", ' ', '7'), l1c = Slot("1.500", '1', '7');
+  const std::string a = Rinex3({HeaderLine("G    2 C1C L1C", "SYS / # / OBS TYPES")},
+                               {"> 2024 05 06 10 00  0.0000000  0  1", "G01" + c1c + l1c,
+                                "> 2024 05 06 10 00 30.0000000  0  1", "G01" + c1c + l1c},
+                               'G');
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "same values" : "different values");
+    const std::string b = Rinex3({HeaderLine("G    2 L1C C1C", "SYS / # / OBS TYPES")},
+                                 {"> 2024 05 06 10 00 30.0000000  0  1", "G01" + l1c + (same ? c1c : Slot("2.000")),
+                                  "> 2024 05 06 10 01  0.0000000  0  1", "G01" + l1c + c1c},
+                                 'G');
+    TempDir dir;
+    const Joined joined = JoinTexts(dir, a, b, ".rnx");
+    if (!same) {
+      EXPECT_EQ(joined.status, JOIN_OVERLAP) << joined.detail;
+      continue;
+    }
+    ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
+    EXPECT_EQ(DataLines(joined.text),
+              (Lines{"> 2024 05 06 10 00  0.0000000  0  1", "G01" + c1c + l1c, "> 2024 05 06 10 00 30.0000000  0  1",
+                     "G01" + c1c + l1c, "> 2024 05 06 10 01  0.0000000  0  1", Trimmed("G01" + c1c + l1c)}));
+  }
+}
+
 }  // namespace
