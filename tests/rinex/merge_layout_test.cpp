@@ -4,11 +4,20 @@
 // signal-strength digits, event records; RINEX 3 a system only one file has.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "io/progress.h"
+#include "io/text_copy.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 #include "job/join_job.h"
 #include "join/status.h"
+#include "rinex/obs_type_union.h"
+#include "rinex/record_check.h"
+#include "rinex/rinex_obs_file.h"
 #include "support/test_files.h"
 
 namespace {
@@ -255,6 +264,87 @@ TEST(MergeLayoutTest, AnEpochBothFilesHoldIsComparedInTheUnionsLayout) {
     EXPECT_EQ(DataLines(joined.text),
               (Lines{"> 2024 05 06 10 00  0.0000000  0  1", "G01" + c1c + l1c, "> 2024 05 06 10 00 30.0000000  0  1",
                      "G01" + c1c + l1c, "> 2024 05 06 10 01  0.0000000  0  1", Trimmed("G01" + c1c + l1c)}));
+  }
+}
+
+struct NoProgress : ProgressSink {
+  void SetFraction(double) override {}
+  bool IsCancelRequested() const override { return false; }
+};
+
+// The records of the file at path copied through the check and the rewrite
+// into the types of merged, reading blocks of blockSize.
+std::string RewrittenCopy(const TempDir& dir, const std::string& path, const ObsTypeUnion& merged, size_t blockSize) {
+  GPSRinexObsFile file(path);
+  std::unique_ptr<RinexObsHeader> header = file.ReadObsHeader();
+  EXPECT_NE(header, nullptr);
+  if (header == nullptr) return std::string();
+  TextReader reader(blockSize);
+  TextWriter writer;
+  const std::string output = dir.File("copy.obs");
+  std::FILE* out = std::fopen(output.c_str(), "wb");
+  EXPECT_TRUE(reader.Open(path) && out != nullptr && writer.Adopt(out, codec::StreamForm(), "copy.obs"));
+  RinexRecordCheck check(*header, "b.24o", header->m_lines.size() + 1);
+  ObsTypeRewriter rewriter(*header, merged);
+  NoProgress sink;
+  JoinProgress progress(sink, 0);
+  EXPECT_EQ(CopyTextRange(reader, writer, header->m_nDataStart, UINT64_MAX, progress, &check, &rewriter), COPY_DONE);
+  EXPECT_TRUE(writer.Close());
+  reader.Close();
+  return ReadFile(output);
+}
+
+// Lines that span reading blocks, CR LF line ends, a damaged record left
+// out between sound ones: the same rewritten records whatever the block
+// size.
+TEST(MergeLayoutTest, TheRewriteIsTheSameWhateverTheBlockSize) {
+  const std::string types = HeaderLine("     6    C1    L1    P2    C2    D2    S1", "# / TYPES OF OBSERV") + "\n";
+  const std::string g = Trimmed(Slot("20000001.250", ' ', '5') + Slot("105100001.750", '4', '8') + kBlank +
+                                Slot("21000001.125", '1', ' ') + Slot("-1.500"));
+  const std::string b = Rinex2(types, {" 24  5  6 10  0 30.0000000  0  2G01G02", g, Slot("41.000", ' ', '1'), g, "",
+                                       " 24  5  6 10  0 60.0000000  0  2G01G02", g, "\x01" "damaged",
+                                       " 24  5  6 10  1 30.0000000  0  1G03", g, Slot("43.000")});
+  TempDir dir;
+  testing_support::WriteFile(dir.File("a.24o"), Rinex2(HeaderLine("     3    L1    C1    L2", "# / TYPES OF OBSERV") + "\n",
+                                                        {" 24  5  6 10  0  0.0000000  0  1G01", Slot("1.000")}));
+  GPSRinexObsFile fileA(dir.File("a.24o"));
+  std::unique_ptr<RinexObsHeader> a = fileA.ReadObsHeader();
+  ASSERT_NE(a, nullptr);
+  // Also without the last line end: the last record is then held to the
+  // end of the text and written from there.
+  for (const int form : {0, 1, 2, 3}) {
+    const bool crlf = (form & 1) != 0;
+    std::string text = (form & 2) != 0 ? b.substr(0, b.size() - 1) : b;
+    if (crlf) {
+      const std::string lf = text;
+      text.clear();
+      for (const char c : lf) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    testing_support::WriteFile(dir.File("b.24o"), text);
+    GPSRinexObsFile fileB(dir.File("b.24o"));
+    std::unique_ptr<RinexObsHeader> header = fileB.ReadObsHeader();
+    ASSERT_NE(header, nullptr);
+    ObsTypeUnion merged;
+    merged.Add(*a);
+    merged.Add(*header);
+    // L1 C1 L2 | P2 C2 D2 S1: two lines a satellite.
+    const std::string expected =
+        std::string(" 24  5  6 10  0 30.0000000  0  2G01G02\r\n") +
+        Trimmed(Slot("105100001.750", '4', '8') + Slot("20000001.250", ' ', '5') + kBlank + kBlank +
+                Slot("21000001.125", '1', ' ')) + "\r\n" + Trimmed(Slot("-1.500") + Slot("41.000", ' ', '1')) + "\r\n" +
+        Trimmed(Slot("105100001.750", '4', '8') + Slot("20000001.250", ' ', '5') + kBlank + kBlank +
+                Slot("21000001.125", '1', ' ')) + "\r\n" + Trimmed(Slot("-1.500")) + "\r\n" +
+        " 24  5  6 10  1 30.0000000  0  1G03\r\n" +
+        Trimmed(Slot("105100001.750", '4', '8') + Slot("20000001.250", ' ', '5') + kBlank + kBlank +
+                Slot("21000001.125", '1', ' ')) + "\r\n" + Trimmed(Slot("-1.500") + Slot("43.000")) + "\r\n";
+    // Blocks of 256 bytes (the smallest) to 336: each line end falls at a
+    // block's end for one of them.
+    for (size_t block = 256; block <= 336; ++block) {
+      SCOPED_TRACE((crlf ? "CR LF" : "LF") + std::string((form & 2) != 0 ? " unended" : "") + ", block " +
+                   std::to_string(block));
+      EXPECT_EQ(RewrittenCopy(dir, dir.File("b.24o"), merged, block), expected);
+    }
+    EXPECT_EQ(RewrittenCopy(dir, dir.File("b.24o"), merged, size_t{1} << 20), expected);
   }
 }
 
