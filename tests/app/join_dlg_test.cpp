@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -281,6 +282,27 @@ TEST_F(JoinDlgTest, OptionsShowsTheGapAndOkKeepsTheNewOne) {
     Click(Control<QPushButton>(dlg, 1004));
     EXPECT_EQ(shown, s.shown);
     EXPECT_EQ(dlg.Logic().GetMaxGap(), s.after);
+  }
+}
+
+TEST_F(JoinDlgTest, OptionsShowsTheMergeTypesBoxAndOkKeepsItsState) {
+  EXPECT_FALSE(dlg.Logic().GetMergeTypes());
+  const struct {
+    bool ok;
+    bool shown;
+    bool after;
+  } steps[] = {{true, false, true}, {false, true, true}, {true, true, false}};
+  for (const auto& s : steps) {
+    bool shown = !s.shown;
+    dialog_test::WhenModal([&](QWidget* modal) {
+      auto* box = Control<QCheckBox>(*modal, 1006);
+      shown = box->isChecked();
+      Click(box);
+      Click(Control<QPushButton>(*modal, s.ok ? 1 : 2));
+    });
+    Click(Control<QPushButton>(dlg, 1004));
+    EXPECT_EQ(shown, s.shown);
+    EXPECT_EQ(dlg.Logic().GetMergeTypes(), s.after);
   }
 }
 
