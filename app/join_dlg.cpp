@@ -229,10 +229,12 @@ void CJoinDlg::OnOptions() {
   COptionsDlg options(this);
   options.m_nMaxGap = m_logic.GetMaxGap();
   options.m_bKeepFirst = m_logic.GetKeepFirst();
+  options.m_bMergeTypes = m_logic.GetMergeTypes();
   options.m_bAllowFirmwareChange = m_logic.GetAllowFirmwareChange();
   if (options.exec() == QDialog::Accepted) {
     m_logic.SetMaxGap(options.m_nMaxGap);
     m_logic.SetKeepFirst(options.m_bKeepFirst);
+    m_logic.SetMergeTypes(options.m_bMergeTypes);
     m_logic.SetAllowFirmwareChange(options.m_bAllowFirmwareChange);
     RefreshTimes();
   }

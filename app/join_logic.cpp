@@ -230,6 +230,7 @@ int JoinLogic::RunJob(const std::vector<std::string>& files, const std::string& 
   m_job.m_nMaxGap = m_nMaxGap > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(m_nMaxGap);
   m_job.m_overlap = m_bKeepFirst ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse;
   m_job.m_bAllowFirmwareChange = m_bAllowFirmwareChange;
+  m_job.m_bMergeTypes = m_bMergeTypes;
   m_job.SetStatus(JOIN_RUNNING);
   m_job.SetProgress(0.0f);
   m_job.ClearCancel();

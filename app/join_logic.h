@@ -70,6 +70,10 @@ class JoinLogic {
   void SetKeepFirst(bool on) { m_bKeepFirst = on; }
   bool GetAllowFirmwareChange() const { return m_bAllowFirmwareChange; }
   void SetAllowFirmwareChange(bool on) { m_bAllowFirmwareChange = on; }
+  // RINEX files whose observation types differ are joined with the union
+  // of their types (JoinRequest::mergeTypes); off until set.
+  bool GetMergeTypes() const { return m_bMergeTypes; }
+  void SetMergeTypes(bool merge) { m_bMergeTypes = merge; }
   // The job record, reused by every join; read its detail and notices only
   // while no join runs.
   const JoinJob& GetJob() const { return m_job; }
@@ -101,6 +105,7 @@ class JoinLogic {
   std::uint32_t m_nMaxGap = 120;  // seconds
   bool m_bKeepFirst = false;
   bool m_bAllowFirmwareChange = false;
+  bool m_bMergeTypes = false;
   JoinJob m_job;
   bool m_bJoining = false;
   bool m_bCancelRequested = false;  // by the user, for the running join

@@ -18,7 +18,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
   setWindowTitle(QStringLiteral("File Join Options"));
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(210, 80));
+  setFixedSize(du.Size(210, 93));
 
   // The field and its unit sit inside the group box, so that the box's
   // mnemonic (Alt+M) moves the focus to the field.
@@ -35,9 +35,12 @@ COptionsDlg::COptionsDlg(QWidget* parent)
   m_pKeepFirst = new QCheckBox(QStringLiteral("&Leave out epochs a file repeats from the one before"), this);
   m_pKeepFirst->setObjectName(QStringLiteral("control%1").arg(IDC_KEEP_FIRST));
   m_pKeepFirst->setGeometry(du.Rect(10, 51, 190, 10));
+  m_pMergeTypes = new QCheckBox(QStringLiteral("Join files whose observation &types differ"), this);
+  m_pMergeTypes->setObjectName(QStringLiteral("control%1").arg(IDC_MERGE_TYPES));
+  m_pMergeTypes->setGeometry(du.Rect(10, 64, 190, 10));
   m_pFirmwareChange = new QCheckBox(QStringLiteral("Join across receiver &firmware changes"), this);
   m_pFirmwareChange->setObjectName(QStringLiteral("control%1").arg(IDC_FIRMWARE_CHANGE));
-  m_pFirmwareChange->setGeometry(du.Rect(10, 64, 190, 10));
+  m_pFirmwareChange->setGeometry(du.Rect(10, 77, 190, 10));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("control%1").arg(IDC_OK));
@@ -55,6 +58,7 @@ void COptionsDlg::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     m_pEdit->setText(QString::fromStdString(UnsignedText(m_nMaxGap)));
     m_pKeepFirst->setChecked(m_bKeepFirst);
+    m_pMergeTypes->setChecked(m_bMergeTypes);
     m_pFirmwareChange->setChecked(m_bAllowFirmwareChange);
     m_pEdit->selectAll();
     m_pEdit->setFocus();
@@ -72,6 +76,7 @@ void COptionsDlg::accept() {
   }
   m_nMaxGap = value;
   m_bKeepFirst = m_pKeepFirst->isChecked();
+  m_bMergeTypes = m_pMergeTypes->isChecked();
   m_bAllowFirmwareChange = m_pFirmwareChange->isChecked();
   QDialog::accept();
 }

@@ -1,6 +1,7 @@
 // COptionsDlg: "File Join Options", where the user sets the maximum allowed
 // gap between consecutive files, and whether a join leaves out the epochs a
-// file repeats of the one before and joins across receiver firmware changes.
+// file repeats of the one before, joins RINEX files whose observation types
+// differ and joins across receiver firmware changes.
 #ifndef SPLICER_APP_OPTIONS_DLG_H
 #define SPLICER_APP_OPTIONS_DLG_H
 
@@ -22,9 +23,11 @@ class COptionsDlg : public QDialog {
   // (Cancel leaves it as it was).
   std::uint32_t m_nMaxGap = 0;
   // The check boxes, the same way: "Leave out epochs a file repeats from the
-  // one before" (JoinRequest::overlap keep-first) and "Join across receiver
-  // firmware changes" (JoinRequest::allowFirmwareChange).
+  // one before" (JoinRequest::overlap keep-first), "Join files whose
+  // observation types differ" (JoinRequest::mergeTypes) and "Join across
+  // receiver firmware changes" (JoinRequest::allowFirmwareChange).
   bool m_bKeepFirst = false;
+  bool m_bMergeTypes = false;
   bool m_bAllowFirmwareChange = false;
 
  public slots:
@@ -39,6 +42,7 @@ class COptionsDlg : public QDialog {
  private:
   QLineEdit* m_pEdit;
   QCheckBox* m_pKeepFirst;
+  QCheckBox* m_pMergeTypes;
   QCheckBox* m_pFirmwareChange;
 };
 

@@ -34,5 +34,6 @@ constexpr int IDC_PROGRESS = 1007;
 constexpr int IDC_MAX_GAP = 1005;
 constexpr int IDC_KEEP_FIRST = 1006;       // check box: leave out epochs a file repeats
 constexpr int IDC_FIRMWARE_CHANGE = 1007;  // check box: join across receiver firmware changes
+constexpr int IDC_MERGE_TYPES = 1008;      // check box: join files whose observation types differ
 
 #endif  // SPLICER_APP_RESOURCE_H

@@ -84,6 +84,7 @@ GroupResult RunGroup(const BatchGroup& group, const BatchJoinOptions& options, c
   request.strict = options.strict;
   request.overlap = options.overlap;
   request.allowFirmwareChange = options.allowFirmwareChange;
+  request.mergeTypes = options.mergeTypes;
   if (!options.force) {
     const std::vector<std::string> existing = ExistingGroupOutputs(group);
     if (!existing.empty()) {

@@ -29,6 +29,7 @@ struct BatchJoinOptions {
   bool strict = false;
   OverlapPolicy overlap = OverlapPolicy::kRefuse;
   bool allowFirmwareChange = false;
+  bool mergeTypes = false;
   bool force = false;  // replace outputs that exist; else such a group is skipped
 };
 

@@ -34,6 +34,7 @@ struct Set {
   // file: cat of the inputs unless set.
   std::vector<std::string> reference;
   double rssLimitMiB = 16.0;
+  std::vector<std::string> options;  // splicer-cli options beside -q -f -o
 };
 
 struct Row {
@@ -136,6 +137,56 @@ bool EnsureCompactSet(const Set& plain, Set& set) {
   return LoadInputs(set);
 }
 
+// A plain RINEX 3 set of which every second file lacks one GPS signal (the
+// second type of the G list, taken out of the header and of every G
+// satellite's line), made once from plain: a day whose tracking set-up
+// changes hour by hour.
+bool EnsureMissingSignalSet(const Set& plain, Set& set) {
+  const std::string marker = set.folder + "/complete";
+  if (!fs::exists(marker)) {
+    std::fprintf(stderr, "generating %s ...\n", set.folder.c_str());
+    fs::remove_all(set.folder);
+    fs::create_directories(set.folder);
+    std::ofstream list(set.folder + "/inputs");
+    for (size_t k = 0; k < plain.inputs.size(); ++k) {
+      const std::string out = set.folder + "/" + fs::path(plain.inputs[k]).filename().string();
+      list << out << "\n";
+      if (k % 2 == 0) {
+        fs::copy_file(plain.inputs[k], out);
+        continue;
+      }
+      std::ifstream in(plain.inputs[k], std::ios::binary);
+      std::ofstream to(out, std::ios::binary);
+      bool header = true;
+      constexpr size_t kSlot = 16, kGone = 1;  // the second G type
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (header && line.size() > 60 && line.compare(60, 19, "SYS / # / OBS TYPES") == 0 && line[0] == 'G') {
+          // "G   nn" then the types at columns 8, 12, ...: one fewer.
+          const int count = std::stoi(line.substr(3, 3)) - 1;
+          std::string types = line.substr(6, 54);
+          types.erase(4 * kGone, 4);
+          char head[16];
+          std::snprintf(head, sizeof head, "G  %3d", count % 1000);
+          line = head + types + std::string(4, ' ') + line.substr(60);
+        } else if (header && line.size() > 60 && line.compare(60, 13, "END OF HEADER") == 0) {
+          header = false;
+        } else if (!header && !line.empty() && line[0] == 'G' && line.size() > 3 + kSlot * kGone) {
+          line.erase(3 + kSlot * kGone, std::min(kSlot, line.size() - 3 - kSlot * kGone));
+        }
+        to << line << "\n";
+      }
+      if (!in.eof() || !to) {
+        std::fprintf(stderr, "splicer-bench: %s cannot be written\n", out.c_str());
+        return false;
+      }
+    }
+    list.close();
+    std::ofstream(marker) << "ok\n";
+  }
+  return LoadInputs(set);
+}
+
 // A RINEX observation file in gzip whose header never ends: megabytes of
 // COMMENT lines and no END OF HEADER, made once. A join must pass it over
 // without holding its header.
@@ -166,6 +217,7 @@ bool EnsureHeaderBomb(const std::string& path, int64_t megabytes) {
 
 std::vector<std::string> SplicerArgs(const std::string& cli, const Set& set) {
   std::vector<std::string> args = {cli, "-q", "-f", "-o", set.output};
+  args.insert(args.end(), set.options.begin(), set.options.end());
   args.insert(args.end(), set.inputs.begin(), set.inputs.end());
   return args;
 }
@@ -430,6 +482,22 @@ int main(int argc, char** argv) {
       if (!Compare(cli, set, runs, 2.5, row)) return 1;
       rows.push_back(row);
     }
+    RemoveOutputs(set.output);
+  }
+
+  // The same day with one GPS signal missing from every second hour, joined
+  // with --merge-types: the records of those hours are rewritten into the
+  // union's layout on their way through.
+  if (rinex3Note.empty()) {
+    Set set;
+    set.name = "RINEX 3 day, 12 of 24 hours lacking one signal, --merge-types";
+    set.folder = cache + "/rinex3-day-merge";
+    set.output = outputs + "/merged3.24o";
+    set.options = {"--merge-types"};
+    if (!EnsureMissingSignalSet(rinex3Day, set)) return 1;
+    Row row;
+    if (!Compare(cli, set, runs, 4.0, row)) return 1;
+    rows.push_back(row);
     RemoveOutputs(set.output);
   }
 

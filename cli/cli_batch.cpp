@@ -225,6 +225,7 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
   joinOptionsForGroups.strict = options.strict;
   joinOptionsForGroups.overlap = options.overlap;
   joinOptionsForGroups.allowFirmwareChange = options.allowFirmwareChange;
+  joinOptionsForGroups.mergeTypes = options.mergeTypes;
   joinOptionsForGroups.force = options.force;
 
   for (const BatchGroup& group : groups) rows.push_back(RowOf(group));

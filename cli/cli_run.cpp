@@ -140,6 +140,7 @@ int RunJoin(const CliOptions& options) {
   job.m_bStrict = options.strict;
   job.m_overlap = options.overlap;
   job.m_bAllowFirmwareChange = options.allowFirmwareChange;
+  job.m_bMergeTypes = options.mergeTypes;
   job.m_pFiles = &files;
   job.SetObserver(options.observer);
 

@@ -24,6 +24,8 @@ struct CliOptions {
   bool strict = false;
   OverlapPolicy overlap = OverlapPolicy::kRefuse;  // --overlap
   bool allowFirmwareChange = false;                // --allow-firmware-change
+  // Join RINEX files whose observation types differ (JoinRequest::mergeTypes).
+  bool mergeTypes = false;
   // The summary as a JSON document on standard output (json_summary.h),
   // whatever the outcome, instead of the prose line.
   bool json = false;

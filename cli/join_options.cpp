@@ -35,6 +35,9 @@ std::vector<CLI::Option*> AddJoinOptions(CLI::App& app, JoinOptionValues& values
   added.push_back(app.add_flag("--allow-firmware-change", values.allowFirmwareChange,
                                "Join files whose receiver versions differ (the new version carried as an event "
                                "record in RINEX)"));
+  added.push_back(app.add_flag("--merge-types", values.mergeTypes,
+                               "Join RINEX files whose observation types differ: the output lists the union of "
+                               "their types, each record rewritten to it (blank where its file lacks a type)"));
   return added;
 }
 
@@ -52,6 +55,7 @@ void ApplyJoinOptions(const JoinOptionValues& values, CliOptions& options) {
   options.strict = values.strict;
   options.overlap = values.overlap == "keep-first" ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse;
   options.allowFirmwareChange = values.allowFirmwareChange;
+  options.mergeTypes = values.mergeTypes;
 }
 
 std::vector<std::string> GivenOptionWords(const std::vector<CLI::Option*>& added) {

@@ -23,16 +23,17 @@ struct JoinOptionValues {
   bool strict = false;
   std::string overlap = "refuse";
   bool allowFirmwareChange = false;
+  bool mergeTypes = false;
 };
 
-// Adds -t, -g, -z, --crx, --no-crx, -f, -q, --strict, --overlap and
-// --allow-firmware-change to app, storing into
+// Adds -t, -g, -z, --crx, --no-crx, -f, -q, --strict, --overlap,
+// --allow-firmware-change and --merge-types to app, storing into
 // values (which must outlive the parse). Returns the options added, in that
 // order.
 std::vector<CLI::Option*> AddJoinOptions(CLI::App& app, JoinOptionValues& values);
 
 // The parsed values into options (kind, maxGap, compression, compact,
-// force, quiet, strict, overlap, allowFirmwareChange).
+// force, quiet, strict, overlap, allowFirmwareChange, mergeTypes).
 void ApplyJoinOptions(const JoinOptionValues& values, CliOptions& options);
 
 // The words that give the options of added that were on the command line

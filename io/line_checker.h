@@ -46,4 +46,23 @@ class LineChecker {
   virtual bool End() = 0;
 };
 
+// Where a LineRewriter puts the lines it makes.
+class LineOutput {
+ public:
+  virtual ~LineOutput() = default;
+  // text: one line without its line end.
+  virtual void WriteLine(const char* text, size_t length) = 0;
+};
+
+// LineRewriter: changes the lines a checked copy writes, one at a time and in
+// their order (see CopyTextRange); it sees only the lines the checker lets
+// through, each whole, and keeps no more than it needs of them.
+class LineRewriter {
+ public:
+  virtual ~LineRewriter() = default;
+  // One line written (no line end): what stands for it goes to out, as
+  // none, one or more lines.
+  virtual void Line(const char* text, size_t length, LineOutput& out) = 0;
+};
+
 #endif  // SPLICER_IO_LINE_CHECKER_H

@@ -58,10 +58,10 @@ namespace {
 // lie inside one block are handed to the checker where they lie; a line
 // that spans blocks is put together in m_held, no more of it than a line
 // may hold and a little, so nothing grows past the largest record.
-class CheckedCopy {
+class CheckedCopy : private LineOutput {
  public:
-  CheckedCopy(TextWriter& out, LineChecker& checker)
-      : m_out(out), m_checker(checker), m_nMax(checker.MaxLineLength()) {}
+  CheckedCopy(TextWriter& out, LineChecker& checker, LineRewriter* rewriter)
+      : m_out(out), m_checker(checker), m_rewriter(rewriter), m_nMax(checker.MaxLineLength()) {}
 
   void Block(const char* data, size_t size);
   void End();
@@ -83,9 +83,24 @@ class CheckedCopy {
   // The line begun in m_held is complete (terminated: it ended with an LF).
   void LineInHeld(bool terminated);
   void Flush() {
-    m_out.CopyConvertingLineEnds(m_held.data(), m_held.size());
+    if (m_rewriter == nullptr) {
+      m_out.CopyConvertingLineEnds(m_held.data(), m_held.size());
+    } else {
+      RewriteHeld();
+    }
     m_held.clear();
   }
+  // The lines of m_held, each to the rewriter (an unterminated last one too).
+  void RewriteHeld();
+  // One line let through: written, or handed to the rewriter.
+  void Emit(const char* text, size_t length) {
+    if (m_rewriter == nullptr) {
+      m_out.WriteLine(text, length);
+    } else {
+      m_rewriter->Line(text, length, *this);
+    }
+  }
+  void WriteLine(const char* text, size_t length) override { m_out.WriteLine(text, length); }
 
   // A line held in the current block, without its line end.
   struct HeldLine {
@@ -95,6 +110,7 @@ class CheckedCopy {
 
   TextWriter& m_out;
   LineChecker& m_checker;
+  LineRewriter* m_rewriter;
   size_t m_nMax;
   std::vector<HeldLine> m_lines;  // the lines held from run on, in the block
   std::string m_held;
@@ -135,9 +151,9 @@ void CheckedCopy::Block(const char* data, size_t size) {
         // The lines are known: each is written with CR LF, as
         // CopyConvertingLineEnds would.
         if (!m_held.empty()) Flush();
-        for (const HeldLine& line : m_lines) m_out.WriteLine(line.text, line.length);
+        for (const HeldLine& line : m_lines) Emit(line.text, line.length);
         m_lines.clear();
-        m_out.WriteLine(p, length);
+        Emit(p, length);
         run = next;
         break;
       case LineChecker::kHold:
@@ -164,6 +180,19 @@ void CheckedCopy::Block(const char* data, size_t size) {
     m_cLast = 0;
     m_cBeforeLast = 0;
     KeepOfLine(p, end);
+  }
+}
+
+void CheckedCopy::RewriteHeld() {
+  const char* p = m_held.data();
+  const char* const end = p + m_held.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf == nullptr ? end : lf;
+    size_t length = static_cast<size_t>(stop - p);
+    if (length > 0 && stop[-1] == '\r') --length;
+    m_rewriter->Line(p, length, *this);
+    p = lf == nullptr ? end : lf + 1;
   }
 }
 
@@ -198,11 +227,11 @@ void CheckedCopy::End() {
 }  // namespace
 
 CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress,
-                         LineChecker* checker) {
+                         LineChecker* checker, LineRewriter* rewriter) {
   if (!in.Seek(from)) return COPY_READ_ERROR;
   out.BeginCopy();
   std::unique_ptr<CheckedCopy> checked;
-  if (checker != nullptr) checked = std::make_unique<CheckedCopy>(out, *checker);
+  if (checker != nullptr) checked = std::make_unique<CheckedCopy>(out, *checker, rewriter);
   const char* data = nullptr;
   size_t size = 0;
   uint64_t at = from;

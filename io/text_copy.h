@@ -6,6 +6,7 @@
 
 class JoinProgress;
 class LineChecker;
+class LineRewriter;
 class TextReader;
 class TextWriter;
 
@@ -36,11 +37,13 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
 // With a checker, every line of the range is handed to it on the way (see
 // LineChecker) and only the lines it lets through are written; the lines of
 // a record not yet known whole are held meanwhile, the others go out as the
-// block they lie in. The range must start at a line's start.
+// block they lie in. The range must start at a line's start. With a
+// rewriter as well (only with a checker), every line let through goes to it
+// instead, and what it makes is written.
 // Returns COPY_DONE,
 // COPY_READ_ERROR (also when from cannot be reached), COPY_WRITE_ERROR or
 // COPY_CANCELLED.
 CopyResult CopyTextRange(TextReader& in, TextWriter& out, uint64_t from, uint64_t to, const JoinProgress& progress,
-                         LineChecker* checker = nullptr);
+                         LineChecker* checker = nullptr, LineRewriter* rewriter = nullptr);
 
 #endif  // SPLICER_IO_TEXT_COPY_H

@@ -52,6 +52,7 @@ JoinRequest JoinJob::Request(FileKind kind) const {
   request.strict = m_bStrict;
   request.overlap = m_overlap;
   request.allowFirmwareChange = m_bAllowFirmwareChange;
+  request.mergeTypes = m_bMergeTypes;
   return request;
 }
 

@@ -96,6 +96,8 @@ class JoinJob : public ThreadJob {
   OverlapPolicy m_overlap = OverlapPolicy::kRefuse;
   // Join neighbours whose receiver versions differ (JoinRequest).
   bool m_bAllowFirmwareChange = false;
+  // Join RINEX files whose observation types differ (JoinRequest::mergeTypes).
+  bool m_bMergeTypes = false;
 
  private:
   JoinObserver* m_pObserver = nullptr;

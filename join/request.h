@@ -33,6 +33,9 @@ struct JoinRequest {
   // Neighbours whose receiver versions differ (JOIN_CHAN_VERSION) are joined,
   // with a notice, rather than refused.
   bool allowFirmwareChange = false;
+  // Neighbours whose observation types differ are joined with the union of
+  // their types (RINEX only) rather than refused.
+  bool mergeTypes = false;
 };
 
 #endif  // SPLICER_JOIN_REQUEST_H

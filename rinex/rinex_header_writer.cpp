@@ -16,6 +16,7 @@ constexpr size_t kLabelColumn = 60;
 
 constexpr const char* kProgramLabel = "PGM / RUN BY / DATE ";
 constexpr const char* kTypesLabel = "# / TYPES OF OBSERV ";
+constexpr const char* kSystemTypesLabel = "SYS / # / OBS TYPES ";
 constexpr const char* kIntervalLabel = "INTERVAL            ";
 constexpr const char* kFirstObsLabel = "TIME OF FIRST OBS   ";
 constexpr const char* kLastObsLabel = "TIME OF LAST OBS    ";
@@ -55,8 +56,7 @@ std::string TimeLine(const RinexTime& time, const std::string& system, const cha
   return Padded(fields, kLabelColumn) + label;
 }
 
-void AddTypesLines(const RinexObsHeader& header, std::vector<std::string>& lines) {
-  const std::vector<std::string>& types = header.m_obsTypes;
+void AddTypesLines(const std::vector<std::string>& types, std::vector<std::string>& lines) {
   size_t next = 0;
   do {
     std::string text = next == 0 ? Format("%6d", static_cast<int>(types.size())) : std::string(6, ' ');
@@ -138,8 +138,17 @@ std::vector<std::string> FormatObsHeader(const RinexObsHeader& h, const JoinedHe
     } else if (label == kLastObsLabel) {
       lines.push_back(lastLine);
     } else if (label == kTypesLabel) {
-      if (!typesWritten) AddTypesLines(h, lines);
+      if (!typesWritten) AddTypesLines(joined.mergeTypes ? joined.types.Types() : h.m_obsTypes, lines);
       typesWritten = true;
+    } else if (label == kSystemTypesLabel && joined.mergeTypes && h.m_nVersion >= 3) {
+      if (!typesWritten) {
+        const std::vector<std::string> types = joined.types.SystemTypeLines();
+        lines.insert(lines.end(), types.begin(), types.end());
+      }
+      typesWritten = true;
+    } else if (label == "RINEX VERSION / TYPE" && joined.mergeTypes && h.m_nVersion >= 3 && joined.types.Systems().size() > 1 &&
+               line.size() > 40 && line[40] != 'M') {
+      lines.push_back(line.substr(0, 40) + 'M' + line.substr(41));
     } else if (label == kSlotsLabel && h.m_nVersion >= 3) {
       if (!slotsWritten) {
         const std::vector<std::string> slots = GlonassSlotLines(joined.glonassSlots);

@@ -14,6 +14,10 @@
 //   hold).
 // - # / TYPES OF OBSERV: every type by its own name in record order with
 //   their count, nine per line, the count on the first line only.
+//   With types merged (mergeTypes): the union's types in the same layout;
+//   RINEX 3 and 4: the union's SYS / # / OBS TYPES lines in place of the
+//   earliest input's, and a single-system version line (column 41) made
+//   mixed ("M") when the union has several systems.
 // - INTERVAL: kept only where keepInterval.
 // - GLONASS SLOT / FRQ # (RINEX 3 and 4): the slots of every input, in place
 //   of the earliest input's lines or, where it has none, before END OF
@@ -31,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "rinex/obs_type_union.h"
 #include "rinex/rinex_obs_header.h"
 
 class TextWriter;
@@ -41,6 +46,10 @@ struct JoinedHeader {
   RinexTime lastObs;          // last observation of the joined data
   bool keepInterval = true;   // every input stating an interval states the same
   std::map<int, int> glonassSlots;  // every input's slots (RINEX 3 and 4)
+  // The inputs' observation types are merged and differ from the earliest
+  // input's: the union's are written (see ObsTypeUnion).
+  bool mergeTypes = false;
+  ObsTypeUnion types;
 };
 
 // The joined header's lines, without line ends, from the earliest input's

@@ -12,6 +12,7 @@
 #include "io/text_writer.h"
 #include "join/outputs.h"
 #include "rinex/epoch_syntax.h"
+#include "rinex/obs_type_union.h"
 #include "rinex/rinex_fields.h"
 #include "rinex/rinex_names.h"
 #include "rinex/record_check.h"
@@ -84,6 +85,22 @@ bool SameRecordLines(const std::vector<std::string>& a, const std::vector<std::s
   return true;
 }
 
+// Collects the lines a rewriter makes.
+class CollectedLines : public LineOutput {
+ public:
+  void WriteLine(const char* text, size_t length) override { lines.emplace_back(text, length); }
+  std::vector<std::string> lines;
+};
+
+// The lines of a record of header, rewritten into the layout of merged.
+std::vector<std::string> InLayoutOf(const RinexObsHeader& header, const ObsTypeUnion& merged,
+                                    const std::vector<std::string>& record) {
+  ObsTypeRewriter rewriter(header, merged);
+  CollectedLines out;
+  for (const std::string& line : record) rewriter.Line(line.data(), line.size(), out);
+  return out.lines;
+}
+
 }  // namespace
 
 // One accepted input: its path and its header record (released once its
@@ -103,6 +120,8 @@ struct RinexJoinFormat::Input {
   // The event record written before its data: the set-up lines it changes
   // (none when it changes none).
   std::vector<std::string> setupRecord;
+  // Its records are rewritten into the layout of the merged types.
+  bool rewrite = false;
 };
 
 RinexJoinFormat::RinexJoinFormat() = default;
@@ -184,7 +203,7 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
 Status RinexJoinFormat::CheckSetup(size_t earlier, size_t later) const {
   const Input& a = m_inputs[earlier];
   const Input& b = m_inputs[later];
-  return CheckRinexSetup(*a.header, FileNameOf(a.path), *b.header, FileNameOf(b.path));
+  return CheckRinexSetup(*a.header, FileNameOf(a.path), *b.header, FileNameOf(b.path), m_request.mergeTypes);
 }
 
 BoundaryRecords RinexJoinFormat::ReadBoundaryRecord(const Input& input, bool last, RecordSpan& record,
@@ -247,6 +266,17 @@ BoundaryRecords RinexJoinFormat::CompareBoundaryEpochs(size_t earlier, size_t la
   m_inputs[later].firstRecord = firstOfLater;
   m_inputs[later].firstRecordLines = b.size();
   m_inputs[later].firstRecordTime = time;
+  const RinexObsHeader& ha = *m_inputs[earlier].header;
+  const RinexObsHeader& hb = *m_inputs[later].header;
+  ObsTypeUnion merged;
+  merged.Add(ha);
+  merged.Add(hb);
+  if (m_request.mergeTypes && (merged.NeedsRewrite(ha) || merged.NeedsRewrite(hb))) {
+    // Types merged: the two records compared in the layout of both files'
+    // types.
+    a = InLayoutOf(ha, merged, a);
+    b = InLayoutOf(hb, merged, b);
+  }
   return SameRecordLines(a, b) ? BoundaryRecords::kSame : BoundaryRecords::kDifferent;
 }
 
@@ -318,6 +348,19 @@ std::vector<PlannedFile> RinexJoinFormat::Prepare(const JoinRequest& request, co
     const RinexObsHeader& header = *m_inputs[index].header;
     m_joined.glonassSlots.insert(header.m_glonassSlots.begin(), header.m_glonassSlots.end());
   }
+  if (m_request.mergeTypes) {
+    // The union of the types of the inputs, in join order; the inputs whose
+    // lists are not the union's have their records rewritten.
+    for (size_t index : order) m_joined.types.Add(*m_inputs[index].header);
+    for (size_t index : order) m_inputs[index].rewrite = m_joined.types.NeedsRewrite(*m_inputs[index].header);
+    m_joined.mergeTypes = !m_joined.types.ListsAsIn(*m_inputs[order.front()].header);
+    for (size_t k = 1; k < order.size(); ++k) {
+      if (m_inputs[order[k]].rewrite)
+        notices->push_back(FileNameOf(m_inputs[order[k]].path) +
+                           ": observation types differ from the joined file's: its records are written with the "
+                           "union of the inputs' types");
+    }
+  }
   const Input* stating = nullptr;
   for (size_t index : order) {
     const Input& input = m_inputs[index];
@@ -373,19 +416,25 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
     // Every record is checked on its way through: the damaged ones are left
     // out, each with a notice naming the file and the line.
     RinexRecordCheck check(header, FileNameOf(input.path), header.m_lines.size() + 1);
+    // An input whose types are not the joined file's: its records go
+    // through the rewrite into the union's layout.
+    std::unique_ptr<ObsTypeRewriter> rewriter;
+    if (input.rewrite) rewriter = std::make_unique<ObsTypeRewriter>(header, m_joined.types);
     CopyResult result = COPY_NO_HEADER_END;
     if (header.m_nDataStart != 0 && !input.skipFirst) {
-      result = CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress, &check);
+      result = CopyTextRange(m_reader, writer, header.m_nDataStart, header.m_nDataEnd, progress, &check,
+                             rewriter.get());
     } else if (header.m_nDataStart != 0) {
       // Around the record of its first epoch (the text it decodes to, for a
       // compact input): what comes before it (event records), then the rest.
       const RecordSpan& skipped = input.firstRecord;
       result = skipped.start > header.m_nDataStart
-                   ? CopyTextRange(m_reader, writer, header.m_nDataStart, skipped.start, progress, &check)
+                   ? CopyTextRange(m_reader, writer, header.m_nDataStart, skipped.start, progress, &check,
+                                   rewriter.get())
                    : COPY_DONE;
       check.PassOver(input.firstRecordLines, input.firstRecordTime);
       if (result == COPY_DONE)
-        result = CopyTextRange(m_reader, writer, skipped.end, header.m_nDataEnd, progress, &check);
+        result = CopyTextRange(m_reader, writer, skipped.end, header.m_nDataEnd, progress, &check, rewriter.get());
     }
     for (std::string& notice : check.Notices()) notices->push_back(LeftOut(std::move(notice)));
     progress.FinishFile(m_reader.FileSize());

@@ -30,8 +30,14 @@ struct RinexObsHeader;
 //   but one whose compressed data stop early is read up to there, its
 //   complete epochs kept (GPSRinexObsFile::GetStop);
 //   if none is left: JOIN_IO_ERROR.
-// - Set-up checks: CheckRinexSetup. A notice when the inputs state
-//   different intervals.
+// - Set-up checks: CheckRinexSetup (with the request's mergeTypes). A notice
+//   when the inputs state different intervals.
+// - Merged types (request.mergeTypes): the joined header lists the union of
+//   the inputs' types (ObsTypeUnion); the records of each input whose lists
+//   are not the union's are rewritten into its layout on their way through
+//   the copy (ObsTypeRewriter), with a notice naming the input (the
+//   earliest aside); a shared boundary epoch is compared in the layout of
+//   both files' types.
 // - Set-up changes: where an input states set-up lines (SetupInEffect)
 //   otherwise than the set-up in effect before it, its lines of the labels
 //   changed are written as an event record with flag 4, timed at its first

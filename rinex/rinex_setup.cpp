@@ -47,7 +47,7 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 // The RINEX 3 and 4 header items that change the meaning of the values;
 // false with detail naming the first that differs.
 bool SameRinex3Setup(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
-                     const std::string& nb, std::string& detail) {
+                     const std::string& nb, bool mergeTypes, std::string& detail) {
   std::map<char, bool> systems;
   for (const auto& entry : ha.m_systemTypes) systems[entry.first] = true;
   for (const auto& entry : hb.m_systemTypes) systems[entry.first] = true;
@@ -56,24 +56,28 @@ bool SameRinex3Setup(const RinexObsHeader& ha, const std::string& na, const Rine
     const auto ia = ha.m_systemTypes.find(system), ib = hb.m_systemTypes.find(system);
     const std::string ta = ia == ha.m_systemTypes.end() ? "none" : Joined(ia->second, " ");
     const std::string tb = ib == hb.m_systemTypes.end() ? "none" : Joined(ib->second, " ");
-    if (ta != tb) {
-      detail = na + " has " + std::string(1, system) + " observation types " + ta + ", " + nb + " has " + tb;
+    if (ta != tb && !mergeTypes) {
+      detail = na + " has " + std::string(1, system) + " observation types " + ta + ", " + nb + " has " + tb +
+               kMergeTypesHint;
       return false;
     }
   }
   struct Item {
     const char* what;
     std::string va, vb;
+    bool perType;  // given for some types of a system
   };
   const Item items[] = {
-      {"SYS / PHASE SHIFT", Joined(ha.m_phaseShifts, "; "), Joined(hb.m_phaseShifts, "; ")},
-      {"SYS / SCALE FACTOR", Joined(ha.m_scaleFactors, "; "), Joined(hb.m_scaleFactors, "; ")},
-      {"SIGNAL STRENGTH UNIT", ha.m_strSignalStrengthUnit, hb.m_strSignalStrengthUnit},
-      {"RCV CLOCK OFFS APPL", ha.m_strClockOffsetsApplied, hb.m_strClockOffsetsApplied},
+      {"SYS / PHASE SHIFT", Joined(ha.m_phaseShifts, "; "), Joined(hb.m_phaseShifts, "; "), true},
+      {"SYS / SCALE FACTOR", Joined(ha.m_scaleFactors, "; "), Joined(hb.m_scaleFactors, "; "), true},
+      {"SIGNAL STRENGTH UNIT", ha.m_strSignalStrengthUnit, hb.m_strSignalStrengthUnit, false},
+      {"RCV CLOCK OFFS APPL", ha.m_strClockOffsetsApplied, hb.m_strClockOffsetsApplied, false},
   };
   for (const Item& item : items) {
     if (item.va != item.vb) {
       detail = na + " has " + item.what + " \"" + item.va + "\", " + nb + " has \"" + item.vb + "\"";
+      if (mergeTypes && item.perType)
+        detail += ": observation types are merged only where the inputs give the same phase shifts and scale factors";
       return false;
     }
   }
@@ -93,7 +97,7 @@ bool SameRinex3Setup(const RinexObsHeader& ha, const std::string& na, const Rine
 }  // namespace
 
 Status CheckRinexSetup(const RinexObsHeader& ha, const std::string& na, const RinexObsHeader& hb,
-                       const std::string& nb) {
+                       const std::string& nb, bool mergeTypes) {
   std::string detail;
   std::string qa, qb;
   if (ha.m_strReceiverType != hb.m_strReceiverType) {
@@ -108,14 +112,15 @@ Status CheckRinexSetup(const RinexObsHeader& ha, const std::string& na, const Ri
     return Status(JOIN_CAPABILITIES, detail);
   }
   if (ha.m_nVersion >= 3) {
-    if (!SameRinex3Setup(ha, na, hb, nb, detail)) return Status(JOIN_CAPABILITIES, detail);
-  } else if (ha.m_nCapability != hb.m_nCapability) {
+    if (!SameRinex3Setup(ha, na, hb, nb, mergeTypes, detail)) return Status(JOIN_CAPABILITIES, detail);
+  } else if (ha.m_nCapability != hb.m_nCapability && !mergeTypes) {
     detail = na + " has capability " + CapabilityName(ha.m_nCapability) + " (types " + TypeList(ha) +
-             "), " + nb + " has " + CapabilityName(hb.m_nCapability) + " (types " + TypeList(hb) + ")";
+             "), " + nb + " has " + CapabilityName(hb.m_nCapability) + " (types " + TypeList(hb) + ")" +
+             kMergeTypesHint;
     return Status(JOIN_CAPABILITIES, detail);
   }
-  if (ha.m_nVersion < 3 && !SameTypes(ha, hb)) {
-    detail = na + " has observation types " + TypeList(ha) + ", " + nb + " has " + TypeList(hb);
+  if (ha.m_nVersion < 3 && !mergeTypes && !SameTypes(ha, hb)) {
+    detail = na + " has observation types " + TypeList(ha) + ", " + nb + " has " + TypeList(hb) + kMergeTypesHint;
     return Status(JOIN_CAPABILITIES, detail);
   }
   if (ha.m_strReceiverVersion != hb.m_strReceiverVersion) {
@@ -125,6 +130,8 @@ Status CheckRinexSetup(const RinexObsHeader& ha, const std::string& na, const Ri
   }
   return Status::Ok();
 }
+
+const char* const kMergeTypesHint = ": use --merge-types to join them with the union of their types";
 
 const char* const kSetupLabels[] = {
     "MARKER NAME",          "MARKER NUMBER",        "OBSERVER / AGENCY",    "REC # / TYPE / VERS",

@@ -19,9 +19,16 @@
 // the frequency number of every GLONASS slot both name), the same receiver
 // version (exact 20 columns). Ok when all pass, else the status of the first
 // failure (JOIN_RECEIVER_TYPE, JOIN_CAPABILITIES or JOIN_CHAN_VERSION) with
-// a detail naming both files (nameA, nameB) and what differs.
+// a detail naming both files (nameA, nameB) and what differs. A refusal for
+// observation types adds that --merge-types joins them.
+// With mergeTypes, the observation types (and the RINEX 2 capability they
+// give) may differ; the phase shifts and scale factors may not (a type
+// with one in one input only), and that refusal says so.
 Status CheckRinexSetup(const RinexObsHeader& a, const std::string& nameA, const RinexObsHeader& b,
-                       const std::string& nameB);
+                       const std::string& nameB, bool mergeTypes = false);
+
+// The end of the detail of a refusal for observation types.
+extern const char* const kMergeTypesHint;
 
 // The set-up lines: the header lines that say where and with what the data
 // were taken (marker, observer and agency, receiver serial and version,

@@ -288,29 +288,35 @@ TEST_F(JoinDlgTest, OptionsShowsTheGapAndOkKeepsTheNewOne) {
 // The check boxes are remembered as the gap is: shown again the next time,
 // kept by OK, left as they were by Cancel.
 TEST_F(JoinDlgTest, OptionsCheckBoxesAreRememberedLikeTheGap) {
+  constexpr int kKeepFirst = 1006, kFirmware = 1007, kMergeTypes = 1008;
+  struct Boxes {
+    bool keepFirst, mergeTypes, firmware;
+    bool operator==(const Boxes& o) const {
+      return keepFirst == o.keepFirst && mergeTypes == o.mergeTypes && firmware == o.firmware;
+    }
+  };
   const struct {
     bool ok;
     int click;  // the box clicked
-    bool keepFirstShown, firmwareShown;
-    bool keepFirstAfter, firmwareAfter;
-  } steps[] = {{true, 1006, false, false, true, false},
-               {false, 1007, true, false, true, false},
-               {true, 1007, true, false, true, true},
-               {true, 1006, true, true, false, true}};
+    Boxes shown, after;
+  } steps[] = {{true, kKeepFirst, {false, false, false}, {true, false, false}},
+               {false, kFirmware, {true, false, false}, {true, false, false}},
+               {true, kFirmware, {true, false, false}, {true, false, true}},
+               {true, kMergeTypes, {true, false, true}, {true, true, true}},
+               {false, kKeepFirst, {true, true, true}, {true, true, true}},
+               {true, kKeepFirst, {true, true, true}, {false, true, true}}};
   for (const auto& s : steps) {
-    bool keepFirstShown = !s.keepFirstShown;
-    bool firmwareShown = !s.firmwareShown;
+    Boxes shown{!s.shown.keepFirst, !s.shown.mergeTypes, !s.shown.firmware};
     dialog_test::WhenModal([&](QWidget* modal) {
-      keepFirstShown = Control<QCheckBox>(*modal, 1006)->isChecked();
-      firmwareShown = Control<QCheckBox>(*modal, 1007)->isChecked();
+      shown = {Control<QCheckBox>(*modal, kKeepFirst)->isChecked(), Control<QCheckBox>(*modal, kMergeTypes)->isChecked(),
+               Control<QCheckBox>(*modal, kFirmware)->isChecked()};
       Click(Control<QCheckBox>(*modal, s.click));
       Click(Control<QPushButton>(*modal, s.ok ? 1 : 2));
     });
     Click(Control<QPushButton>(dlg, 1004));
-    EXPECT_EQ(keepFirstShown, s.keepFirstShown);
-    EXPECT_EQ(firmwareShown, s.firmwareShown);
-    EXPECT_EQ(dlg.Logic().GetKeepFirst(), s.keepFirstAfter);
-    EXPECT_EQ(dlg.Logic().GetAllowFirmwareChange(), s.firmwareAfter);
+    EXPECT_TRUE(shown == s.shown) << "step clicking " << s.click;
+    const Boxes after{dlg.Logic().GetKeepFirst(), dlg.Logic().GetMergeTypes(), dlg.Logic().GetAllowFirmwareChange()};
+    EXPECT_TRUE(after == s.after) << "step clicking " << s.click;
   }
 }
 

@@ -42,6 +42,7 @@ struct WorkerScript {
     int maxGap = 0;
     OverlapPolicy overlap = OverlapPolicy::kRefuse;
     bool allowFirmwareChange = false;
+    bool mergeTypes = false;
   };
   std::vector<Seen> seen;
 };
@@ -50,8 +51,8 @@ WorkerScript* g_script = nullptr;
 unsigned RunScript(void* p, const char* name) {
   auto* job = static_cast<JoinJob*>(p);
   WorkerScript& s = *g_script;
-  s.seen.push_back(
-      {name, *job->m_pFiles, job->m_strOutput, job->m_nMaxGap, job->m_overlap, job->m_bAllowFirmwareChange});
+  s.seen.push_back({name, *job->m_pFiles, job->m_strOutput, job->m_nMaxGap, job->m_overlap,
+                    job->m_bAllowFirmwareChange, job->m_bMergeTypes});
   if (s.early >= 0) job->SetProgress(s.early);
   while (s.hold && !s.release) std::this_thread::yield();
   job->SetProgress(s.progress);
@@ -364,6 +365,20 @@ TEST_F(JoinLogicTest, OverlapAndFirmwareSettingsReachTheWorker) {
     EXPECT_EQ(script.seen[0].overlap, c.keepFirst ? OverlapPolicy::kKeepFirst : OverlapPolicy::kRefuse);
     EXPECT_EQ(script.seen[0].allowFirmwareChange, c.firmware);
   }
+}
+
+TEST_F(JoinLogicTest, MergeTypesReachesTheWorkerOnlyOnceSet) {
+  EXPECT_FALSE(logic.GetMergeTypes());
+  logic.OnRinexFiles();
+  for (const bool merge : {false, true}) {
+    logic.SetMergeTypes(merge);
+    List({dir.File("SITE1.99O"), dir.File("SITE2.99O")});
+    ui.saveAnswers.push_back(dir.File(merge ? "MERGED.NUO" : "PLAIN.NUO"));
+    logic.OnJoin();
+  }
+  ASSERT_EQ(script.seen.size(), 2u);
+  EXPECT_FALSE(script.seen[0].mergeTypes);
+  EXPECT_TRUE(script.seen[1].mergeTypes);
 }
 
 TEST_F(JoinLogicTest, GapAboveTheSignedRangeReachesTheWorkerAsTheLargestGap) {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <string>
 
 #include "app/dialog_units.h"
 #include "dialog_test_support.h"
@@ -29,7 +30,7 @@ TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
   COptionsDlg dlg;
   EXPECT_EQ(dlg.windowTitle(), "File Join Options");
   const DialogUnits du(dlg.font());
-  EXPECT_EQ(dlg.size(), du.Size(210, 80));
+  EXPECT_EQ(dlg.size(), du.Size(210, 93));
   ASSERT_NE(Field(&dlg), nullptr);
   ASSERT_NE(Button(&dlg, 1), nullptr);
   ASSERT_NE(Button(&dlg, 2), nullptr);
@@ -51,7 +52,9 @@ TEST(OptionsDlg, HasTheCaptionControlsAndSizeInDialogUnits) {
   EXPECT_EQ(Box(&dlg, 1006)->text(), "&Leave out epochs a file repeats from the one before");
   EXPECT_EQ(Box(&dlg, 1007)->text(), "Join across receiver &firmware changes");
   EXPECT_GT(Box(&dlg, 1006)->geometry().top(), group->geometry().bottom());
-  EXPECT_GT(Box(&dlg, 1007)->geometry().top(), Box(&dlg, 1006)->geometry().bottom());
+  ASSERT_NE(Box(&dlg, 1008), nullptr);
+  EXPECT_GT(Box(&dlg, 1008)->geometry().top(), Box(&dlg, 1006)->geometry().bottom());
+  EXPECT_GT(Box(&dlg, 1007)->geometry().top(), Box(&dlg, 1008)->geometry().bottom());
   EXPECT_LE(Box(&dlg, 1007)->geometry().bottom(), dlg.height());
   EXPECT_FALSE(dlg.m_bKeepFirst);
   EXPECT_FALSE(dlg.m_bAllowFirmwareChange);
@@ -158,6 +161,39 @@ TEST(OptionsDlg, CancelAndEscapeKeepTheValue) {
     });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_EQ(dlg.m_nMaxGap, 300u);
+  }
+}
+
+QCheckBox* MergeTypes(QWidget* dlg) { return dlg->findChild<QCheckBox*>(QStringLiteral("control1008")); }
+
+TEST(OptionsDlg, TheMergeTypesBoxSitsUnderTheGapOffByDefault) {
+  COptionsDlg dlg;
+  EXPECT_FALSE(dlg.m_bMergeTypes);
+  const QCheckBox* box = MergeTypes(&dlg);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Join files whose observation &types differ");
+  const QGroupBox* group = dlg.findChild<QGroupBox*>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_GE(box->geometry().top(), group->geometry().bottom());
+}
+
+TEST(OptionsDlg, TheMergeTypesBoxShowsTheSettingOkStoresItCancelKeepsIt) {
+  for (const bool before : {false, true}) {
+    for (const bool ok : {true, false}) {
+      SCOPED_TRACE(std::string(before ? "on" : "off") + (ok ? ", OK" : ", Cancel"));
+      COptionsDlg dlg;
+      dlg.m_nMaxGap = 120;
+      dlg.m_bMergeTypes = before;
+      bool shown = !before;
+      dialog_test::WhenModal([&](QWidget* modal) {
+        shown = MergeTypes(modal)->isChecked();
+        QTest::mouseClick(MergeTypes(modal), Qt::LeftButton);
+        QTest::mouseClick(Button(modal, ok ? 1 : 2), Qt::LeftButton);
+      });
+      EXPECT_EQ(dlg.exec(), ok ? QDialog::Accepted : QDialog::Rejected);
+      EXPECT_EQ(shown, before);
+      EXPECT_EQ(dlg.m_bMergeTypes, ok ? !before : before);
+    }
   }
 }
 

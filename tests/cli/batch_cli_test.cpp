@@ -252,6 +252,11 @@ TEST(BatchCliTest, ThePlannedCommandLinesRunByAShellWriteWhatTheBatchWrites) {
     EXPECT_EQ(WithoutRunDate(DecodedFile(planned + "/" + file.first)), WithoutRunDate(DecodedFile(out + "/" + file.first)))
         << file.first;
   }
+  // An option of the single join given to the batch reaches every planned line.
+  r = RunCli(dir, {"batch", "--plan", "--merge-types", "-O", dir.File("merged"), net.in});
+  lines = testing_support::SplitLines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  for (const std::string& line : lines) EXPECT_TRUE(Has(line, " --merge-types ")) << line;
   // Planned again, the groups whose outputs exist are left out.
   r = RunCli(dir, {"batch", "--plan", "-O", planned, net.in});
   EXPECT_EQ(testing_support::SplitLines(r.out).size(), 1u) << r.out;

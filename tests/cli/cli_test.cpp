@@ -478,6 +478,30 @@ TEST(CliStrictTest, APartialBFileEpochOrEFileRecordRefusesAStrictJoin) {
   }
 }
 
+// Neighbours whose observation types differ: refused with the hint, joined
+// with --merge-types.
+TEST(CliMergeTypesTest, DifferentTypesAreRefusedUnlessMerged) {
+  TempDir dir;
+  RinexGenOptions a;
+  a.epochs = 10;
+  a.types = {"L1", "C1", "L2", "P2"};
+  RinexGenOptions b = FollowingFile(a, a.interval);
+  b.types = {"L1", "C1", "P2", "S1"};
+  ASSERT_TRUE(WriteRinexObs(dir.File("a.05o"), a));
+  ASSERT_TRUE(WriteRinexObs(dir.File("b.05o"), b));
+  CliResult r = RunCli(dir, {"-o", dir.File("day.05o"), dir.File("a.05o"), dir.File("b.05o")});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.err.find("a.05o has observation types L1 C1 L2 P2, b.05o has L1 C1 P2 S1: use --merge-types to join "
+                       "them with the union of their types"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(FileExists(dir.File("day.05o")));
+  r = RunCli(dir, {"--merge-types", "-o", dir.File("day.05o"), dir.File("a.05o"), dir.File("b.05o")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(testing_support::ReadFile(dir.File("day.05o")).find("     5    L1    C1    L2    P2    S1"),
+            std::string::npos);
+}
+
 TEST(CliStrictTest, ANoticeThatLeavesNothingOutDoesNotRefuse) {
   // No navigation file beside any input: said, but nothing is missing.
   TempDir dir;

@@ -16,6 +16,7 @@
 
 #include "io/codec/open_stream.h"
 #include "rinex/rinex_obs_file.h"
+#include "support/convbin.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
 
@@ -25,37 +26,9 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 using testing_support::SplitLines;
-
-bool HaveConvbin() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    if (testing_support::FileExists(dirs.substr(at, end - at) + "/convbin")) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
-// Runs convbin with args; returns its console text.
-std::string Convbin(const std::string& args, const TempDir& dir) {
-  const std::string log = dir.File("convbin.log");
-  const std::string command = "convbin " + args + " > \"" + log + "\" 2>&1";
-  const int rc = std::system(command.c_str());
-  EXPECT_EQ(rc, 0) << command << "\n" << ReadFile(log);
-  return ReadFile(log);
-}
-
-// The epoch count of convbin's last summary ("... O=N").
-int EpochsRead(const std::string& console) {
-  static const std::regex summary("O=([0-9]+)");
-  int count = -1;
-  for (std::sregex_iterator it(console.begin(), console.end(), summary), end; it != end; ++it)
-    count = std::stoi((*it)[1]);
-  return count;
-}
+using testing_support::Convbin;
+using testing_support::EpochsRead;
+using testing_support::HaveConvbin;
 
 std::string ConvbinTime(const GPSTime& t) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
