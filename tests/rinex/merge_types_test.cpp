@@ -262,7 +262,8 @@ struct JoinResult {
 };
 
 JoinResult Join(const TempDir& dir, const std::vector<std::string>& texts, const codec::StreamForm& form,
-                const std::string& suffix, const std::string& output, bool merge) {
+                const std::string& suffix, const std::string& output, bool merge,
+                OverlapPolicy overlap = OverlapPolicy::kRefuse) {
   Lines inputs;
   for (size_t k = 0; k < texts.size(); ++k) {
     inputs.push_back(dir.File("piece" + std::to_string(k) + suffix));
@@ -273,6 +274,7 @@ JoinResult Join(const TempDir& dir, const std::vector<std::string>& texts, const
   job.m_strOutput = dir.File(output);
   job.m_bRinex = 1;
   job.m_bMergeTypes = merge;
+  job.m_overlap = overlap;
   JoinRinexFiles(&job);
   JoinResult result;
   result.status = job.GetStatus();
@@ -384,6 +386,39 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// Both options at once: the later piece lacks a type and repeats the earlier
+// piece's last epochs. Its repeated epochs are left out and the rest are
+// rewritten into the union: the output holds exactly the first piece's
+// observations, then the later piece's from its first new epoch.
+TEST(MergeTypesTest, WithKeepFirstARewrittenPieceLosesOnlyItsRepeatedEpochs) {
+  const std::string original = SharedFile("rinex3/ACOR00ESP_R_20213550000_01D_30S_MO.rnx");
+  if (original.empty()) GTEST_SKIP() << "the shared data file rinex3/ACOR00ESP_R_20213550000_01D_30S_MO.rnx is missing";
+  const Records split = SplitRecords(original);
+  ASSERT_GE(split.records.size(), 20u);
+  const size_t half = split.records.size() / 2;
+  const std::string first = Piece(split, 0, half + 4);
+  const std::string later = WithoutType(Piece(split, half, split.records.size()), 'G', "S1C");
+  const std::string laterKept = WithoutType(Piece(split, half + 4, split.records.size()), 'G', "S1C");
+  for (const char* suffix : {".rnx", ".crx.gz"}) {
+    SCOPED_TRACE(suffix);
+    codec::StreamForm form;
+    if (std::string(suffix) == ".crx.gz") {
+      form.crxVersion = 3;
+      form.compression = codec::Compression::kGzip;
+    }
+    TempDir dir;
+    const JoinResult refused = Join(dir, {first, later}, form, suffix, "refused.rnx", true);
+    EXPECT_EQ(refused.status, JOIN_OVERLAP) << refused.detail;
+    const JoinResult joined = Join(dir, {first, later}, form, suffix, "joined.rnx", true, OverlapPolicy::kKeepFirst);
+    ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
+    const Observations expected = AllOf({first, laterKept});
+    const Observations found = ReadObservations(joined.text);
+    EXPECT_EQ(found.epochs, expected.epochs);
+    EXPECT_EQ(found.epochs, split.records.size());
+    EXPECT_TRUE(found.values == expected.values);
+  }
+}
 
 TEST(MergeTypesTest, WithoutTheOptionDifferentTypesAreRefusedWithTheHint) {
   const std::string original = SharedFile("rinex3/ACOR00ESP_R_20213550000_01D_30S_MO.rnx");
