@@ -4,6 +4,7 @@
 // offset where reading stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,8 +49,20 @@ std::vector<Codec> AllCodecs() {
 // The codecs of this build (bzip2 only where libbz2 is).
 std::vector<Codec> Codecs() {
   std::vector<Codec> codecs = AllCodecs();
-  if (!codec::Bzip2Available()) codecs.erase(codecs.begin() + 2);
+  if (!codec::Bzip2Available()) {
+    codecs.erase(std::remove_if(codecs.begin(), codecs.end(),
+                                [](const Codec& c) { return std::string(c.name) == "bzip2"; }),
+                 codecs.end());
+  }
   return codecs;
+}
+
+Codec CodecNamed(const std::string& name) {
+  for (const Codec& c : AllCodecs()) {
+    if (name == c.name) return c;
+  }
+  ADD_FAILURE() << "no codec " << name;
+  return AllCodecs().front();
 }
 
 // Equal bytes, or where they first differ (no dump of megabytes).
@@ -270,7 +283,7 @@ TEST(GzipTest, OtherBytesAfterAMemberFail) {
 
 TEST(Bzip2Test, ReadsEveryStream) {
   if (!codec::Bzip2Available()) GTEST_SKIP() << "this build has no bzip2";
-  const Codec bzip2 = AllCodecs()[1];
+  const Codec bzip2 = CodecNamed("bzip2");
   const std::string a = codec_test::TextData(40000, 14);
   const std::string b = codec_test::TextData(60000, 15);
   std::unique_ptr<ByteSource> source;
@@ -280,7 +293,7 @@ TEST(Bzip2Test, ReadsEveryStream) {
 
 TEST(LzwTest, ReadsEveryCodeSizeTheUsualProgramWrites) {
   const std::string data = codec_test::TextData(300000, 16) + codec_test::NoiseData(100000, 17);
-  const Codec lzw = AllCodecs()[2];
+  const Codec lzw = CodecNamed("compress");
   for (int bits : {10, 12, 16}) {
     const std::string packed = codec_test::RunCommand("compress -c -b " + std::to_string(bits), data);
     if (packed.empty()) GTEST_SKIP() << "\"compress\" (ncompress) is not installed";
@@ -306,7 +319,7 @@ TEST(LzwTest, RefusesBadHeadersAndCodesNotYetInTheTable) {
       // 'a' (97) then code 400, far beyond the next free entry (257).
       {"code beyond the table", std::string("\x1f\x9d\x90\x61\x20\x03", 6)},
   };
-  const Codec lzw = AllCodecs()[2];
+  const Codec lzw = CodecNamed("compress");
   for (const Case& k : cases) {
     std::unique_ptr<ByteSource> source;
     Decompress(lzw, k.bytes, source);

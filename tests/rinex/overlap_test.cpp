@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gps/gps_time.h"
+#include "io/codec/bzip2_stream.h"
 #include "io/codec/open_stream.h"
 #include "io/path.h"
 #include "job/join_job.h"
@@ -129,6 +130,7 @@ TEST(Overlap, KeepFirstJoinsTheFirstFileThenTheLaterEpochsOfTheNext) {
   bool any = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.form.compression == C::kBzip2 && !codec::Bzip2Available()) continue;  // a build without libbz2
     const std::string text = RealText(c.file);
     if (text.empty()) continue;
     any = true;
