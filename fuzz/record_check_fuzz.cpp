@@ -112,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Check(large.text.empty() || large.text.back() == '\n', "the output ends with a line end");
 
+  // Read again on its own, the same holds (unless its first line now reads
+  // as a compact file's start).
+  if (codec::StartsEncoded(large.text.data(), large.text.size())) return 0;
   const std::string again = fuzz::WriteFile("again.obs", large.text);
   const Copied twice = Copy(header, again, false);
   fuzz::Check(twice.text == large.text, "what the check lets through passes it again unchanged");

@@ -64,9 +64,10 @@ bool ObsTypeUnion::NeedsRewrite(const RinexObsHeader& header) const {
     }
     return false;
   }
-  for (const auto& [system, types] : header.m_systemTypes) {
-    const auto at = std::find_if(m_systems.begin(), m_systems.end(), [&](const auto& entry) { return entry.first == system; });
-    if (at == m_systems.end() || at->second != types) return true;
+  for (const auto& entry : header.m_systemTypes) {
+    const char system = entry.first;
+    const auto at = std::find_if(m_systems.begin(), m_systems.end(), [system](const auto& own) { return own.first == system; });
+    if (at == m_systems.end() || at->second != entry.second) return true;
   }
   return false;
 }
