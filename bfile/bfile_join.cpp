@@ -1,6 +1,8 @@
 #include "bfile/bfile_join.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "bfile/bfile_reader.h"
 #include "bfile/bfile_setup.h"
@@ -16,6 +18,27 @@ enum : size_t { kBOutput, kEOutput };
 
 Status WriteFailed(const JoinOutputs& outputs, size_t output, const GPSFile& file) {
   return Status::IoError(outputs.CannotWrite(output, file.GetWriteError()));
+}
+
+constexpr double kSecondsPerWeek = 604800.0;
+constexpr int kMostEpochNotices = 20;  // per input; the rest are summed up
+
+std::string SecondsText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// What is wrong with the time of an epoch that follows one at previous
+// (seconds of the week; none for the first epoch copied), or "". The time
+// of week falls back only where a new week begins: a fall of more than half
+// a week; a smaller one, or a time that stands still, is a damaged epoch.
+std::string WrongEpochTime(double t, bool havePrevious, double previous) {
+  if (!(t >= 0.0 && t < kSecondsPerWeek)) return "at " + SecondsText(t) + " s into the week is not in a week";
+  if (havePrevious && t <= previous && previous - t < kSecondsPerWeek / 2)
+    return "at " + SecondsText(t) + " s into the week is not later than the one before (" + SecondsText(previous) +
+           " s)";
+  return std::string();
 }
 
 }  // namespace
@@ -172,9 +195,34 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
   // Epochs the file before ends with have been written from there.
   bool more = true;
   for (int k = 0; more && k < input.skipEpochs; ++k) more = f.ReadNextEpoch();
+  // Every epoch's structure is read; an epoch whose time cannot follow the
+  // one before is left out, with a notice, and the copy goes on.
+  bool havePrevious = false;
+  double previous = 0.0;
+  int damaged = 0;
+  int64_t moreFrom = 0, moreTo = 0;
   while (more && f.ReadNextEpoch()) {
-    if (!f.Epoch().WriteEpoch(outB, layout)) return WriteFailed(outputs, kBOutput, outB);
+    const double t = f.Epoch().header.timeOfWeek;
+    const std::string wrong = WrongEpochTime(t, havePrevious, previous);
+    if (!wrong.empty()) {
+      if (++damaged <= kMostEpochNotices) {
+        notices->push_back(LeftOut(input.name + " byte " + std::to_string(f.GetEpochOffset()) + ": the epoch " +
+                                   wrong + "; left out"));
+      } else {
+        if (damaged == kMostEpochNotices + 1) moreFrom = f.GetEpochOffset();
+        moreTo = f.GetEpochOffset();
+      }
+    } else {
+      havePrevious = true;
+      previous = t;
+      if (!f.Epoch().WriteEpoch(outB, layout)) return WriteFailed(outputs, kBOutput, outB);
+    }
     if (!progress.Report(static_cast<uint64_t>(f.GetPosition()))) return CancelledStatus();
+  }
+  if (damaged > kMostEpochNotices) {
+    notices->push_back(LeftOut(input.name + ": " + std::to_string(damaged - kMostEpochNotices) +
+                               " more damaged epochs from byte " + std::to_string(moreFrom) + " to byte " +
+                               std::to_string(moreTo) + " are left out as well"));
   }
   const std::string at = " at byte " + std::to_string(f.GetEpochOffset());
   switch (f.GetEpochStop()) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -432,6 +434,65 @@ TEST(JoinBFiles, PartialLastEpochAndRecordAreDroppedWithANotice) {
                                    " dropped (" + std::to_string(files[1].bytes - files[1].completeBytes) + " bytes)");
   EXPECT_EQ(joined.notices[1], "ESITEB.001: partial last record dropped (5 bytes)");
   EXPECT_LT(joined.progress, 1.0f);
+}
+
+// An epoch whose time cannot follow the one before (earlier, the same, not a
+// time in a week) is left out with a notice naming the file and its byte;
+// every other epoch is written, and a strict join is refused.
+TEST(JoinBFiles, AnEpochWithADamagedTimeIsLeftOutWithANotice) {
+  const struct {
+    const char* name;
+    double delta;  // added to the epoch before's time; NAN: the time itself
+    double time;
+    const char* what;
+  } cases[] = {
+      {"earlier", -30.0, 0.0, "is not later than the one before"},
+      {"the same", 0.0, 0.0, "is not later than the one before"},
+      {"beyond the week", NAN, 604800.5, "is not in a week"},
+      {"negative", NAN, -1.0, "is not in a week"},
+      {"not a number", NAN, NAN, "is not in a week"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const SetOptions o = Small(dir, 2);
+    std::vector<GenFile> files;
+    std::string error;
+    ASSERT_TRUE(bfile_gen::WriteSet(o, &files, &error, true)) << error;
+    ASSERT_GE(files[0].epochOffsets.size(), 5u);
+    const std::string expected = ExpectedB(files);
+    std::string bytes = ReadFile(files[0].bPath);
+    const size_t at = static_cast<size_t>(files[0].epochOffsets[3]);
+    const size_t end = static_cast<size_t>(files[0].epochOffsets[4]);
+    double before = 0.0;
+    std::memcpy(&before, bytes.data() + files[0].epochOffsets[2] + 4, sizeof before);
+    const double time = std::isnan(c.delta) ? c.time : before + c.delta;
+    std::memcpy(&bytes[at + 4], &time, sizeof time);
+    WriteFile(files[0].bPath, bytes);
+
+    const Joined joined = Join(BPaths(files), dir.File("BOUT.NEW"));
+    ASSERT_EQ(joined.status, JOIN_DONE) << joined.detail;
+    // The first file's header and epochs stand at their own offsets in the
+    // joined file.
+    const std::string withoutIt = expected.substr(0, at) + expected.substr(end);
+    EXPECT_TRUE(ReadFile(dir.File("BOUT.NEW")) == withoutIt);
+    EXPECT_TRUE(ReadFile(dir.File("EOUT.NEW")) == ExpectedE(files));
+    ASSERT_EQ(joined.notices.size(), 1u);
+    EXPECT_EQ(joined.notices[0].rfind("BSITEA.001 byte " + std::to_string(at) + ": the epoch at ", 0), 0u)
+        << joined.notices[0];
+    EXPECT_NE(joined.notices[0].find(c.what), std::string::npos) << joined.notices[0];
+    EXPECT_NE(joined.notices[0].find("; left out"), std::string::npos) << joined.notices[0];
+
+    JoinJob strict(JoinBFiles, nullptr);
+    const std::vector<std::string> inputs = BPaths(files);
+    strict.m_pFiles = &inputs;
+    strict.m_strOutput = dir.File("BSTRICT.NEW");
+    strict.m_nMaxGap = 120;
+    strict.m_bStrict = true;
+    strict.SetStatus(JOIN_RUNNING);
+    EXPECT_EQ(strict.Start(true), JOIN_LEFT_OUT);
+    EXPECT_FALSE(FileExists(dir.File("BSTRICT.NEW")));
+  }
 }
 
 TEST(JoinBFiles, TruncatedLastInputNeverGivesAnIncompleteOutput) {
