@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,50 +18,28 @@
 #include "rinex/record_check.h"
 #include "rinex/rinex_join.h"
 #include "rinex/rinex_obs_file.h"
+#include "support/rinex_pieces.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
 
 namespace {
 
+using testing_support::DecodedFile;
 using testing_support::FileExists;
 using testing_support::ReadFile;
+using testing_support::Records;
+using testing_support::SplitRecords;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
-// A RINEX text as its header and its records, each with its line ends.
-struct Records {
-  std::string header;
-  std::vector<std::string> records;
-  std::string Text(size_t from, size_t to, size_t leaveOut = SIZE_MAX) const {
-    std::string text = header;
-    for (size_t k = from; k < to; ++k) {
-      if (k != leaveOut) text += records[k];
-    }
-    return text;
+// The header and records [from, to) of split, record leaveOut left out.
+std::string Text(const Records& split, size_t from, size_t to, size_t leaveOut = SIZE_MAX) {
+  std::string text = split.header;
+  for (size_t k = from; k < to; ++k) {
+    if (k != leaveOut) text += split.records[k];
   }
-};
-
-bool IsEpochLine(const std::string& line) {
-  static const std::regex rinex2(
-      "^ [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9] [ 0-9][0-9]\\.[0-9]{7}  [0-6]");
-  return line.compare(0, 2, "> ") == 0 || std::regex_search(line, rinex2);
-}
-
-Records SplitRecords(const std::string& text) {
-  Records split;
-  const size_t label = text.find("END OF HEADER");
-  size_t at = text.find('\n', label) + 1;
-  split.header = text.substr(0, at);
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(at, end - at);
-    if (IsEpochLine(line) || split.records.empty()) split.records.emplace_back();
-    split.records.back() += line;
-    at = end;
-  }
-  return split;
+  return text;
 }
 
 size_t CountLines(const std::string& text) {
@@ -89,14 +66,6 @@ std::string Encoded(const std::string& text, Form form, std::string& error) {
     return std::string();
   }
   return out->Data();
-}
-
-// The RINEX text a file holds, whatever its form.
-std::string Decoded(const std::string& path) {
-  auto source = codec::OpenSource(path, nullptr, false);
-  std::string text;
-  EXPECT_TRUE(codec::ReadAll(*source, text)) << source->Error();
-  return text;
 }
 
 // The data lines, trailing blanks aside (compact RINEX does not keep them).
@@ -273,11 +242,11 @@ void CheckDamages(const Source& source) {
       ++k;
     }
     ASSERT_LT(k + 1, cut);
-    const size_t line = CountLines(damaged.Text(0, k)) + 1;
+    const size_t line = CountLines(Text(damaged, 0, k)) + 1;
     TempDir dir;
     const Lines inputs = {dir.File("first" + suffix), dir.File("second" + suffix)};
     std::string error;
-    const std::string first = Encoded(damaged.Text(0, cut), source.form, error);
+    const std::string first = Encoded(Text(damaged, 0, cut), source.form, error);
     if (first.empty()) {
       // The compact encoder takes no such text: nothing to join.
       std::printf("%s, %s: the compact encoder refuses the damaged text (%s)\n", source.name.c_str(), c.name,
@@ -285,10 +254,10 @@ void CheckDamages(const Source& source) {
       continue;
     }
     WriteFile(inputs[0], first);
-    WriteFile(inputs[1], Encoded(whole.Text(cut, whole.records.size()), source.form, error));
+    WriteFile(inputs[1], Encoded(Text(whole, cut, whole.records.size()), source.form, error));
     const std::string output = dir.File("joined.obs");
     const Outcome o = Join(inputs, output);
-    if (compact && Data(Decoded(inputs[0])) == Data(whole.Text(0, cut))) {
+    if (compact && Data(DecodedFile(inputs[0])) == Data(Text(whole, 0, cut))) {
       std::printf("%s, %s: the compact encoding does not keep the damage\n", source.name.c_str(), c.name);
       continue;
     }
@@ -300,7 +269,7 @@ void CheckDamages(const Source& source) {
     }
     ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
     const bool recordStays = c.damage == Damage::kNulLine;
-    EXPECT_EQ(Data(Decoded(output)), Data(whole.Text(0, whole.records.size(), recordStays ? SIZE_MAX : k)));
+    EXPECT_EQ(Data(DecodedFile(output)), Data(Text(whole, 0, whole.records.size(), recordStays ? SIZE_MAX : k)));
     EXPECT_TRUE(AnyStartsWith(o.notices, "first" + suffix + " line " + std::to_string(line), c.says))
         << "line " << line << ": " << ::testing::PrintToString(o.notices);
     const std::string refused = dir.File("strict.obs");
@@ -351,7 +320,7 @@ TEST(RecordCheck, DamagedRecordsOfRealFilesAreLeftOutWithANotice) {
       missing += std::string(" ") + real.path;
       continue;
     }
-    CheckDamages({real.path, Decoded(path), real.form});
+    CheckDamages({real.path, DecodedFile(path), real.form});
   }
   if (!missing.empty()) GTEST_SKIP() << "not in ../shared/data, not tested:" << missing;
 }
@@ -404,7 +373,7 @@ TEST(RecordCheck, TheCopyIsTheSameWhateverTheBlockSize) {
     ASSERT_TRUE(Apply(split, 6, Damage::kNulInData));
     ASSERT_TRUE(Apply(split, 9, Damage::kLongLine));
     ASSERT_TRUE(Apply(split, 12, Damage::kEarlier));
-    for (const std::string& text : {split.Text(0, split.records.size()), WithCrLf(split.Text(0, split.records.size()))}) {
+    for (const std::string& text : {Text(split, 0, split.records.size()), WithCrLf(Text(split, 0, split.records.size()))}) {
       Lines big;
       const std::string expected = CheckedCopy(text, TextReader::kDefaultBlock, big);
       EXPECT_EQ(big.size(), 4u) << ::testing::PrintToString(big);
@@ -458,7 +427,7 @@ TEST(RecordCheck, EventRecordsKeepTheirOwnLayout) {
     events.records[5] += external;
     events.records[6] += slip;
     events.records[7] += event('3', 1) + testing_support::HeaderLine("SITE", "MARKER NAME") + "\n";
-    const std::string intact = events.Text(0, events.records.size());
+    const std::string intact = Text(events, 0, events.records.size());
     Lines notices;
     std::string copied = CheckedCopy(intact, TextReader::kDefaultBlock, notices);
     EXPECT_EQ(notices, Lines());
@@ -466,8 +435,8 @@ TEST(RecordCheck, EventRecordsKeepTheirOwnLayout) {
     // One comment more than the event announces.
     Records more = events;
     more.records[4] += comment;
-    copied = CheckedCopy(more.Text(0, more.records.size()), TextReader::kDefaultBlock, notices);
-    const size_t line = CountLines(more.Text(0, 5));  // the last line of record 4
+    copied = CheckedCopy(Text(more, 0, more.records.size()), TextReader::kDefaultBlock, notices);
+    const size_t line = CountLines(Text(more, 0, 5));  // the last line of record 4
     EXPECT_EQ(notices, Lines{"in.obs line " + std::to_string(line) + ": the line belongs to no epoch record; left out"});
     EXPECT_EQ(Data(more.header + copied), Data(intact));
   }
@@ -488,15 +457,15 @@ TEST(RecordCheck, NoticesStopAtTwentyAFileAndSumUpTheRest) {
     }
   }
   Lines notices;
-  const std::string copied = CheckedCopy(split.Text(0, split.records.size()), TextReader::kDefaultBlock, notices);
+  const std::string copied = CheckedCopy(Text(split, 0, split.records.size()), TextReader::kDefaultBlock, notices);
   EXPECT_EQ(Data(split.header + copied), Data(kept));
   ASSERT_EQ(notices.size(), 21u);
   for (size_t i = 0; i < 20; ++i) {
     EXPECT_NE(notices[i].find("the epoch line gives month 13"), std::string::npos) << notices[i];
   }
   const size_t perRecord = CountLines(split.records[0]);
-  const size_t from = CountLines(split.Text(0, 41)) + 1;
-  const size_t to = CountLines(split.Text(0, 60));
+  const size_t from = CountLines(Text(split, 0, 41)) + 1;
+  const size_t to = CountLines(Text(split, 0, 60));
   EXPECT_EQ(notices[20], "in.obs: 10 more damaged places from line " + std::to_string(from) + " to line " +
                              std::to_string(to) + " (" + std::to_string(10 * perRecord) +
                              " lines) are left out as well");
@@ -509,30 +478,30 @@ TEST(RecordCheck, ARepeatedBoundaryEpochStillCountsForLinesAndTime) {
   const Records whole = SplitRecords(MakeRinexObs(Generated(3.04)));
   TempDir dir;
   const Lines inputs = {dir.File("a.rnx"), dir.File("b.rnx")};
-  WriteFile(inputs[0], whole.Text(0, 11));
+  WriteFile(inputs[0], Text(whole, 0, 11));
   Records b = whole;
   b.records.erase(b.records.begin(), b.records.begin() + 10);  // b begins with record 10, the last of a
   // Its second record at the time of its first; its fifth at hour 25.
   b.records[1].replace(0, 29, b.records[0].substr(0, 29));
   ASSERT_TRUE(Apply(b, 4, Damage::kHour25));
-  WriteFile(inputs[1], b.Text(0, b.records.size()));
+  WriteFile(inputs[1], Text(b, 0, b.records.size()));
   const Outcome o = Join(inputs, dir.File("joined.rnx"));
   ASSERT_EQ(o.status, JOIN_DONE) << o.detail;
-  const std::string second = std::to_string(CountLines(b.Text(0, 1)) + 1);
-  const std::string fifth = std::to_string(CountLines(b.Text(0, 4)) + 1);
-  const std::string fifthEnd = std::to_string(CountLines(b.Text(0, 5)));
+  const std::string second = std::to_string(CountLines(Text(b, 0, 1)) + 1);
+  const std::string fifth = std::to_string(CountLines(Text(b, 0, 4)) + 1);
+  const std::string fifthEnd = std::to_string(CountLines(Text(b, 0, 5)));
   EXPECT_EQ(o.notices,
             (Lines{"b.rnx: its first epoch 2005-04-02 00:05:00 is also the last of a.rnx and is written once",
                    "no navigation files were found beside the inputs",
                    "b.rnx line " + second + " (epoch 2005-04-02 00:05:00): the epoch is not later than the one "
-                   "before it, 2005-04-02 00:05:00; lines " + second + "-" + std::to_string(CountLines(b.Text(0, 2))) +
+                   "before it, 2005-04-02 00:05:00; lines " + second + "-" + std::to_string(CountLines(Text(b, 0, 2))) +
                    " left out",
                    "b.rnx line " + fifth + ": the epoch line gives hour 25; lines " + fifth + "-" + fifthEnd +
                        " left out"}));
   Records expected = whole;
   expected.records.erase(expected.records.begin() + 14);
   expected.records.erase(expected.records.begin() + 11);
-  EXPECT_EQ(Data(ReadFile(dir.File("joined.rnx"))), Data(expected.Text(0, expected.records.size())));
+  EXPECT_EQ(Data(ReadFile(dir.File("joined.rnx"))), Data(Text(expected, 0, expected.records.size())));
 }
 
 }  // namespace
