@@ -52,26 +52,70 @@ bool MayHoldControlBytes(const char* data, size_t size) {
 
 namespace {
 
-// The copy of a range through a LineChecker. The bytes not yet written or
-// left out are m_held (from earlier blocks) followed by those of the current
-// block from its run on: the lines held, then the current line. Lines that
-// lie inside one block are handed to the checker where they lie; a line
-// that spans blocks is put together in m_held, no more of it than a line
-// may hold and a little, so nothing grows past the largest record.
+// The copy of a range through a LineChecker. Each line the checker does not
+// leave out is written as it comes, tentatively (see
+// TextWriter::BeginTentative) while its record is not yet known whole: kept
+// once the checker lets the record through, taken back when it leaves the
+// record out. With a rewriter the lines are staged in m_stage instead (each
+// with CR LF after it): first those of records known whole
+// ([0, m_nApproved)), which go to the rewriter once a block, then the held
+// ones. A line that spans blocks is put together in m_line, no more of it
+// than a line may hold and a little, so nothing grows past the largest
+// record.
 class CheckedCopy : private LineOutput {
  public:
   CheckedCopy(TextWriter& out, LineChecker& checker, LineRewriter* rewriter)
-      : m_out(out), m_checker(checker), m_rewriter(rewriter), m_nMax(checker.MaxLineLength()) {}
+      : m_out(out), m_checker(checker), m_rewriter(rewriter), m_nMax(checker.MaxLineLength()) {
+    if (m_rewriter == nullptr) m_out.BeginTentative();
+  }
+  // A copy that stops before its end (an error, a cancel) writes nothing
+  // of a record still held.
+  ~CheckedCopy() override {
+    if (m_rewriter == nullptr) {
+      m_out.TakeBack();
+      m_out.EndTentative();
+    }
+  }
+  CheckedCopy(const CheckedCopy&) = delete;
+  CheckedCopy& operator=(const CheckedCopy&) = delete;
 
   void Block(const char* data, size_t size);
   void End();
 
  private:
-  // Keeps [from, to) of the line begun in m_held, within its limit.
+  // One line (text without its line end; length its full length, kept its
+  // characters in text): to the checker, and on as it says.
+  void Take(const char* text, size_t length, size_t kept, bool plain) {
+    LineChecker::Verdict verdict = m_checker.Line(text, std::min(length, m_nMax + 1), length, plain);
+    if (length > m_nMax) verdict.action = LineChecker::kDrop;
+    if (m_rewriter == nullptr) {
+      if (verdict.dropHeld) m_out.TakeBack();
+      if (verdict.action == LineChecker::kDrop) return;
+      m_out.PutLine(text, kept);
+      if (verdict.action == LineChecker::kWrite) m_out.Keep();
+      return;
+    }
+    if (verdict.dropHeld) m_nUsed = m_nApproved;
+    if (verdict.action == LineChecker::kDrop) return;
+    Stage(text, kept);
+    if (verdict.action == LineChecker::kWrite) m_nApproved = m_nUsed;
+  }
+  void Stage(const char* text, size_t length) {
+    if (m_stage.size() - m_nUsed < length + 2) m_stage.resize(std::max(m_stage.size() * 2, m_nUsed + length + 2));
+    char* to = m_stage.data() + m_nUsed;
+    std::memcpy(to, text, length);
+    to[length] = '\r';
+    to[length + 1] = '\n';
+    m_nUsed += length + 2;
+  }
+  // Hands what is approved to the rewriter and moves the held lines to the
+  // front.
+  void RewriteApproved();
+  // Keeps [from, to) of the line begun in m_line, within its limit.
   void KeepOfLine(const char* from, const char* to) {
     const size_t n = static_cast<size_t>(to - from);
     const size_t limit = m_nMax + 3;  // the characters, one more, CR and LF
-    if (m_nLineBytes < limit) m_held.append(from, std::min(n, limit - m_nLineBytes));
+    if (m_nLineBytes < limit) m_line.append(from, std::min(n, limit - m_nLineBytes));
     m_nLineBytes += n;
     if (n >= 2) {
       m_cBeforeLast = to[-2];
@@ -80,42 +124,19 @@ class CheckedCopy : private LineOutput {
     }
     if (n > 0) m_cLast = to[-1];
   }
-  // The line begun in m_held is complete (terminated: it ended with an LF).
-  void LineInHeld(bool terminated);
-  void Flush() {
-    if (m_rewriter == nullptr) {
-      m_out.CopyConvertingLineEnds(m_held.data(), m_held.size());
-    } else {
-      RewriteHeld();
-    }
-    m_held.clear();
-  }
-  // The lines of m_held, each to the rewriter (an unterminated last one too).
-  void RewriteHeld();
-  // One line let through: written, or handed to the rewriter.
-  void Emit(const char* text, size_t length) {
-    if (m_rewriter == nullptr) {
-      m_out.WriteLine(text, length);
-    } else {
-      m_rewriter->Line(text, length, *this);
-    }
-  }
+  // The line begun in m_line is complete (terminated: it ended with an LF).
+  void LineEnded(bool terminated);
   void WriteLine(const char* text, size_t length) override { m_out.WriteLine(text, length); }
-
-  // A line held in the current block, without its line end.
-  struct HeldLine {
-    const char* text;
-    size_t length;
-  };
 
   TextWriter& m_out;
   LineChecker& m_checker;
   LineRewriter* m_rewriter;
   size_t m_nMax;
-  std::vector<HeldLine> m_lines;  // the lines held from run on, in the block
-  std::string m_held;
+  std::vector<char> m_stage;  // with a rewriter
+  size_t m_nUsed = 0;      // bytes of m_stage in use
+  size_t m_nApproved = 0;  // of them, those to be written
+  std::string m_line;
   bool m_bInLine = false;   // a line begun in an earlier block goes on
-  size_t m_nLineAt = 0;     // where it begins in m_held
   size_t m_nLineBytes = 0;  // its bytes so far, kept or not
   char m_cLast = 0;         // its last byte so far, and the one before
   char m_cBeforeLast = 0;
@@ -124,58 +145,29 @@ class CheckedCopy : private LineOutput {
 void CheckedCopy::Block(const char* data, size_t size) {
   const char* const end = data + size;
   const bool plain = !MayHoldControlBytes(data, size);
-  const char* run = data;  // the first byte not yet written, held or left out
   const char* p = data;
+  if (m_bInLine) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', size));
+    if (lf == nullptr) {  // the line goes on through the whole block
+      KeepOfLine(p, end);
+      return;
+    }
+    KeepOfLine(p, lf + 1);
+    LineEnded(true);
+    p = lf + 1;
+  }
   while (p < end) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lf == nullptr) break;
-    const char* next = lf + 1;
-    if (m_bInLine) {  // only for the block's first line: run is data
-      KeepOfLine(p, next);
-      run = next;
-      LineInHeld(true);
-      p = next;
-      continue;
-    }
     size_t length = static_cast<size_t>(lf - p);
     if (length > 0 && lf[-1] == '\r') --length;
-    LineChecker::Verdict verdict = m_checker.Line(p, std::min(length, m_nMax + 1), length, plain);
-    if (length > m_nMax) verdict.action = LineChecker::kDrop;
-    if (verdict.dropHeld) {
-      m_held.clear();
-      run = p;
-    }
-    if (verdict.dropHeld) m_lines.clear();
-    switch (verdict.action) {
-      case LineChecker::kWrite:
-        // The lines are known: each is written with CR LF, as
-        // CopyConvertingLineEnds would.
-        if (!m_held.empty()) Flush();
-        for (const HeldLine& line : m_lines) Emit(line.text, line.length);
-        m_lines.clear();
-        Emit(p, length);
-        run = next;
-        break;
-      case LineChecker::kHold:
-        m_lines.push_back(HeldLine{p, length});
-        break;
-      case LineChecker::kDrop:
-        m_held.append(run, static_cast<size_t>(p - run));
-        m_lines.clear();
-        run = next;
-        break;
-    }
-    p = next;
+    Take(p, length, length, plain);
+    p = lf + 1;
   }
-  m_lines.clear();
-  if (m_bInLine) {  // the line goes on through the whole block
-    KeepOfLine(p, end);
-    return;
-  }
-  m_held.append(run, static_cast<size_t>(p - run));
+  if (m_rewriter != nullptr) RewriteApproved();
   if (p < end) {
     m_bInLine = true;
-    m_nLineAt = m_held.size();
+    m_line.clear();
     m_nLineBytes = 0;
     m_cLast = 0;
     m_cBeforeLast = 0;
@@ -183,45 +175,45 @@ void CheckedCopy::Block(const char* data, size_t size) {
   }
 }
 
-void CheckedCopy::RewriteHeld() {
-  const char* p = m_held.data();
-  const char* const end = p + m_held.size();
+void CheckedCopy::RewriteApproved() {
+  if (m_nApproved == 0) return;
+  // Each line staged ends with the CR LF put after it.
+  const char* p = m_stage.data();
+  const char* const end = p + m_nApproved;
   while (p < end) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* stop = lf == nullptr ? end : lf;
-    size_t length = static_cast<size_t>(stop - p);
-    if (length > 0 && stop[-1] == '\r') --length;
-    m_rewriter->Line(p, length, *this);
-    p = lf == nullptr ? end : lf + 1;
+    m_rewriter->Line(p, static_cast<size_t>(lf - 1 - p), *this);
+    p = lf + 1;
   }
+  std::memmove(m_stage.data(), m_stage.data() + m_nApproved, m_nUsed - m_nApproved);
+  m_nUsed -= m_nApproved;
+  m_nApproved = 0;
 }
 
-void CheckedCopy::LineInHeld(bool terminated) {
+void CheckedCopy::LineEnded(bool terminated) {
   m_bInLine = false;
   size_t full = m_nLineBytes - (terminated ? 1 : 0);
   // A CR before the LF is part of the line end, and so is a CR that ends
   // the text.
   if (full > 0 && (terminated ? m_cBeforeLast : m_cLast) == '\r') --full;
-  LineChecker::Verdict verdict = m_checker.Line(m_held.data() + m_nLineAt, std::min(full, m_nMax + 1), full, false);
-  if (full > m_nMax) verdict.action = LineChecker::kDrop;
-  if (verdict.dropHeld) {
-    m_held.erase(0, m_nLineAt);
-    m_nLineAt = 0;
-  }
-  switch (verdict.action) {
-    case LineChecker::kWrite: Flush(); break;
-    case LineChecker::kHold: break;
-    case LineChecker::kDrop: m_held.resize(m_nLineAt); break;
-  }
+  Take(m_line.data(), full, std::min(full, m_line.size()), false);
 }
 
 void CheckedCopy::End() {
-  if (m_bInLine) LineInHeld(false);
-  if (m_checker.End()) {
-    m_held.clear();
-  } else if (!m_held.empty()) {
-    Flush();
+  if (m_bInLine) LineEnded(false);
+  // The lines still held are left out when their record is not whole.
+  const bool drop = m_checker.End();
+  if (m_rewriter == nullptr) {
+    if (drop) {
+      m_out.TakeBack();
+    } else {
+      m_out.Keep();
+    }
+    return;
   }
+  if (!drop) m_nApproved = m_nUsed;
+  RewriteApproved();
+  m_nUsed = 0;
 }
 
 }  // namespace

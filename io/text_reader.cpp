@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/file_env.h"
+#include "io/job_thread.h"
 #include "io/path.h"
 #include "io/codec/open_stream.h"
 
@@ -36,6 +37,22 @@ int64_t TellStream(std::FILE* file) {
 TextReader::TextReader(size_t blockSize) : m_nBlock(std::max<size_t>(blockSize, 256)) {}
 
 TextReader::~TextReader() { Close(); }
+
+void TextReader::StartReadAhead() {
+  if (m_aheadBuffer.size() != m_buffer.size()) m_aheadBuffer.resize(m_buffer.size());
+  if (m_pAhead == nullptr) m_pAhead = std::make_unique<JobThread>();
+  m_bAheadPending = true;
+  m_pAhead->Run([this] {
+    m_nAheadGot = std::fread(m_aheadBuffer.data() + kWindow, 1, m_nBlock, m_pFile);
+    m_bAheadError = m_nAheadGot < m_nBlock && std::ferror(m_pFile) != 0;
+  });
+}
+
+void TextReader::DropReadAhead() {
+  if (!m_bAheadPending) return;
+  m_pAhead->Wait();
+  m_bAheadPending = false;
+}
 
 bool TextReader::Open(const std::string& path, bool readAhead) {
   Close();
@@ -99,6 +116,7 @@ void TextReader::RunDry() {
 }
 
 void TextReader::Close() {
+  DropReadAhead();
   if (m_pFile != nullptr) std::fclose(m_pFile);
   m_pFile = nullptr;
   m_pSource.reset();
@@ -148,6 +166,7 @@ bool TextReader::Seek(uint64_t offset) {
     return m_nConsumed == offset && (!m_bFailed || m_bStopped);
   }
   if (m_pFile == nullptr) return false;
+  DropReadAhead();
   std::clearerr(m_pFile);
   if (SeekStream(m_pFile, static_cast<int64_t>(offset), SEEK_SET) != 0) {
     m_bFailed = true;
@@ -160,6 +179,8 @@ bool TextReader::Seek(uint64_t offset) {
 
 uint64_t TextReader::Size() {
   if (m_pFile == nullptr) return 0;
+  // A block read ahead is kept: the position is the end of it.
+  if (m_bAheadPending) m_pAhead->Wait();
   // The stream is unbuffered: its position is the end of what was read.
   const int64_t here = TellStream(m_pFile);
   if (here < 0 || SeekStream(m_pFile, 0, SEEK_END) != 0) return 0;
@@ -193,12 +214,42 @@ bool TextReader::Fill() {
     }
     return got > 0;
   }
+  if (m_bAheadPending) {
+    // The block read ahead, after what is left of this one: in front of it
+    // where that fits (Fill is asked for more only when less than a piece's
+    // window is left), else both into a buffer of their own.
+    m_pAhead->Wait();
+    m_bAheadPending = false;
+    const size_t left = m_nEnd;
+    if (left <= kWindow) {
+      std::memcpy(m_aheadBuffer.data() + kWindow - left, m_buffer.data(), left);
+      m_buffer.swap(m_aheadBuffer);
+      m_nPos = kWindow - left;
+    } else {
+      ByteBuffer joined(left + m_nAheadGot + kWindow);
+      std::memcpy(joined.data(), m_buffer.data(), left);
+      std::memcpy(joined.data() + left, m_aheadBuffer.data() + kWindow, m_nAheadGot);
+      m_buffer.swap(joined);
+      m_nPos = 0;
+    }
+    m_nEnd = m_nPos + left + m_nAheadGot;
+    if (m_nAheadGot < m_nBlock) {
+      if (m_bAheadError) m_bFailAhead = true;
+      m_bEof = true;
+    } else {
+      StartReadAhead();
+    }
+    return m_nAheadGot > 0;
+  }
   const size_t got = std::fread(m_buffer.data() + m_nEnd, 1, want, m_pFile);
   m_nEnd += got;
   m_nNextRead = m_nBlock;
   if (got < want) {
     if (std::ferror(m_pFile)) m_bFailAhead = true;
     m_bEof = true;
+  } else if (m_bReadAhead) {
+    // Reading through: the next block is read while this one is used.
+    StartReadAhead();
   }
   return got > 0;
 }

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "io/byte_buffer.h"
+#include "io/job_thread.h"
 #include "io/codec/byte_stream.h"
 #include "io/codec/open_stream.h"
 
@@ -60,8 +62,9 @@ class TextReader {
   // before. False when it cannot be opened or is not a regular file (a
   // folder, a device, a FIFO: NotARegularFile); nothing is open then.
   // readAhead: a compressed or compact file is decoded on threads of their
-  // own, ahead of the reads (for reading it through); without, in the
-  // reading thread and no further than asked (for a header).
+  // own, ahead of the reads, and a plain file's next block is read on one
+  // while a block is used (for reading it through); without, in the reading
+  // thread and no further than asked (for a header).
   bool Open(const std::string& path, bool readAhead = true);
   // Closes the file (if any). Safe to call twice.
   void Close();
@@ -121,6 +124,13 @@ class TextReader {
   bool Fill();
   void Reset();
 
+  // Reads the next block of the plain file into m_aheadBuffer (after
+  // kWindow bytes of room) on m_pAhead, while the caller uses this one.
+  void StartReadAhead();
+  // Waits for a block being read ahead and forgets it (the file is to be
+  // positioned or closed).
+  void DropReadAhead();
+
   // Opens m_strPath as a decoded source (Open found it is not plain text).
   bool OpenSource();
   // Takes the failure of the decoded source.
@@ -137,7 +147,7 @@ class TextReader {
   std::string m_strPath;
   std::string m_strError;
   uint64_t m_nFileSize = 0;
-  std::vector<char> m_buffer;
+  ByteBuffer m_buffer;
   size_t m_nBlock;
   size_t m_nNextRead = 0;  // size of the next read
   size_t m_nPos = 0;       // first unread byte in m_buffer
@@ -148,6 +158,14 @@ class TextReader {
   bool m_bStopped = false;
   uint64_t m_nStopAt = 0;
   uint64_t m_nConsumed = 0;
+
+  // Reading a plain file through (readAhead): the next block is read on a
+  // thread of its own while this one is used.
+  std::unique_ptr<JobThread> m_pAhead;
+  ByteBuffer m_aheadBuffer;
+  bool m_bAheadPending = false;  // a block is being read, or was and is not used yet
+  size_t m_nAheadGot = 0;
+  bool m_bAheadError = false;
 };
 
 #endif  // SPLICER_IO_TEXT_READER_H

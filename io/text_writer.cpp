@@ -1,9 +1,10 @@
 #include "io/text_writer.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "io/file_env.h"
+#include "io/job_thread.h"
 
 TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
 
@@ -26,6 +27,8 @@ bool TextWriter::Adopt(std::FILE* stream) {
   if (stream == nullptr) return false;
   if (m_pFile != nullptr || m_pSink != nullptr) Close();
   m_nUsed = 0;
+  m_nKept = 0;
+  m_bTentative = false;
   m_last = kNone;
   m_bFailed = false;
   m_nError = 0;
@@ -55,6 +58,7 @@ bool TextWriter::Adopt(std::FILE* stream, const codec::StreamForm& form, const s
 }
 
 bool TextWriter::Close() {
+  m_bTentative = false;
   if (m_pSink != nullptr) {
     Flush();
     if (!m_bFailed && !m_pSink->Finish()) {
@@ -66,6 +70,11 @@ bool TextWriter::Close() {
   }
   if (m_pFile == nullptr) return false;
   Flush();
+  if (m_pThread != nullptr) {
+    m_pThread->Wait();
+    if (m_nThreadError != 0) Fail(m_nThreadError);
+    m_pThread.reset();
+  }
   errno = 0;
   if (std::fflush(m_pFile) != 0) Fail(errno);
   errno = 0;
@@ -75,43 +84,71 @@ bool TextWriter::Close() {
 }
 
 void TextWriter::Flush() {
-  if (m_nUsed == 0 || m_bFailed) return;
+  const size_t kept = m_bTentative ? m_nKept : m_nUsed;
+  if (kept == 0 || m_bFailed) return;
   if (m_pSink != nullptr) {
-    if (!m_pSink->Write(m_buffer.data(), m_nUsed)) {
+    if (!m_pSink->Write(m_buffer.data(), kept)) {
       m_strEncodingError = m_pSink->Error();
       Fail(0);
     }
-    m_nUsed = 0;
+  } else if (m_pFile == nullptr) {
+    return;
+  } else if (kept < m_buffer.size() / 2 && m_pThread == nullptr) {
+    // A small file, or its end: written here.
+    errno = 0;
+    if (std::fwrite(m_buffer.data(), 1, kept, m_pFile) != kept) Fail(errno);
+  } else {
+    if (m_pThread == nullptr) {
+      m_pThread = std::make_unique<JobThread>();
+      m_nThreadError = 0;
+    } else {
+      m_pThread->Wait();
+      if (m_nThreadError != 0) {
+        Fail(m_nThreadError);
+        return;
+      }
+    }
+    // The other buffer is free now: the tentative rest goes to its front
+    // while this one is written.
+    const size_t rest = m_nUsed - kept;
+    if (m_spare.size() < std::max(m_buffer.size(), rest)) m_spare.resize(std::max(m_buffer.size(), rest));
+    if (rest > 0) std::memcpy(m_spare.data(), m_buffer.data() + kept, rest);
+    m_pThread->Run([this, data = m_buffer.data(), kept] {
+      errno = 0;
+      if (std::fwrite(data, 1, kept, m_pFile) != kept) m_nThreadError = errno != 0 ? errno : EIO;
+    });
+    m_buffer.swap(m_spare);
+    m_nUsed = rest;
+    m_nKept = 0;
     return;
   }
-  if (m_pFile == nullptr) return;
-  errno = 0;
-  if (std::fwrite(m_buffer.data(), 1, m_nUsed, m_pFile) != m_nUsed) Fail(errno);
-  m_nUsed = 0;
+  if (m_bFailed) return;
+  std::memmove(m_buffer.data(), m_buffer.data() + kept, m_nUsed - kept);
+  m_nUsed -= kept;
+  m_nKept = 0;
+}
+
+void TextWriter::MakeRoom(size_t size) {
+  if (m_buffer.size() - m_nUsed >= size) return;
+  Flush();
+  if (m_bFailed) return;
+  if (m_buffer.size() - m_nUsed < size) m_buffer.resize(std::max(m_buffer.size() * 2, m_nUsed + size));
 }
 
 void TextWriter::Write(const char* data, size_t size) {
   if (m_pFile == nullptr && m_pSink == nullptr) Fail(0);
   if (m_bFailed || size == 0) return;
-  if (size > m_buffer.size() - m_nUsed) {
-    Flush();
-    if (m_bFailed) return;
-    if (size >= m_buffer.size() / 2 && m_pSink != nullptr) {
-      if (!m_pSink->Write(data, size)) {
-        m_strEncodingError = m_pSink->Error();
-        Fail(0);
-      }
-      return;
+  while (size > 0) {
+    if (m_nUsed == m_buffer.size()) {
+      MakeRoom(1);
+      if (m_bFailed) return;
     }
-    if (size >= m_buffer.size() / 2) {
-      // Large runs go to the file directly rather than through the buffer.
-      errno = 0;
-      if (std::fwrite(data, 1, size, m_pFile) != size) Fail(errno);
-      return;
-    }
+    const size_t take = std::min(size, m_buffer.size() - m_nUsed);
+    std::memcpy(m_buffer.data() + m_nUsed, data, take);
+    m_nUsed += take;
+    data += take;
+    size -= take;
   }
-  std::memcpy(m_buffer.data() + m_nUsed, data, size);
-  m_nUsed += size;
 }
 
 void TextWriter::WriteLine(const char* text, size_t size) {
@@ -129,8 +166,7 @@ void TextWriter::CopyConvertingLineEnds(const char* data, size_t size) {
     if (lf == nullptr) break;
     const bool afterCr = (lf > data) ? lf[-1] == '\r' : m_last == '\r';
     if (!afterCr) {
-      Write(run, static_cast<size_t>(lf - run));
-      Write("\r\n", 2);
+      PutLine(run, static_cast<size_t>(lf - run));
       run = lf + 1;
     }
     p = lf + 1;

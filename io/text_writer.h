@@ -1,17 +1,27 @@
 // TextWriter: writes an output text file through one large buffer, every
 // line ended with CR LF.
 //
+// A plain file larger than the buffer is written on a thread of its own: a
+// full buffer goes to that thread while the next one fills (two buffers,
+// never more), so the system's write and the work that makes the text run
+// side by side.
+//
 // Failures are sticky: after a failed write every later call does nothing
-// and Failed() stays true; Close() reports the outcome of the whole file.
+// and Failed() stays true; Close() reports the outcome of the whole file. A
+// write that fails on the writing thread shows at the next full buffer or
+// at Close.
 #ifndef SPLICER_IO_TEXT_WRITER_H
 #define SPLICER_IO_TEXT_WRITER_H
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "io/byte_buffer.h"
+#include "io/job_thread.h"
 #include "io/codec/open_stream.h"
 
 class TextWriter {
@@ -50,6 +60,31 @@ class TextWriter {
   // text (no line end in it) followed by CR LF.
   void WriteLine(const char* text, size_t size);
   void WriteLine(const std::string& text) { WriteLine(text.data(), text.size()); }
+  // The same as WriteLine, quick for the many short lines of a copy.
+  void PutLine(const char* text, size_t size) {
+    if (size + 2 <= m_buffer.size() - m_nUsed && !m_bFailed && (m_pFile != nullptr || m_pSink != nullptr)) {
+      char* to = m_buffer.data() + m_nUsed;
+      std::memcpy(to, text, size);
+      to[size] = '\r';
+      to[size + 1] = '\n';
+      m_nUsed += size + 2;
+    } else {
+      WriteLine(text, size);
+    }
+  }
+
+  // Text that may still be taken back (the lines of a record not yet known
+  // whole): after BeginTentative, what is written waits until Keep() makes
+  // it part of the file or TakeBack() drops it (all that was written since
+  // the last Keep). It may be more than the buffer holds: the buffer grows.
+  // EndTentative keeps what is still tentative.
+  void BeginTentative() {
+    m_nKept = m_nUsed;
+    m_bTentative = true;
+  }
+  void Keep() { m_nKept = m_nUsed; }
+  void TakeBack() { m_nUsed = m_nKept; }
+  void EndTentative() { m_bTentative = false; }
 
   // Copies text read from one input, changing only its line ends: an LF that
   // does not follow a CR becomes CR LF; every other byte (NUL bytes, a CR that
@@ -63,13 +98,23 @@ class TextWriter {
 
  private:
   static constexpr int kNone = -1;
+  // Writes what the buffer holds (but what is tentative) and keeps the
+  // tentative rest at its front.
   void Flush();
+  // Room for at least size more bytes in the buffer: flushes, and grows it
+  // when tentative text fills it.
+  void MakeRoom(size_t size);
   // Marks the writer failed, keeping the first failure's errno.
   void Fail(int error);
 
   std::FILE* m_pFile = nullptr;
-  std::vector<char> m_buffer;
+  ByteBuffer m_buffer;
   size_t m_nUsed = 0;
+  bool m_bTentative = false;
+  size_t m_nKept = 0;                    // while tentative: the bytes kept
+  ByteBuffer m_spare;             // the buffer m_pThread writes, or will
+  std::unique_ptr<JobThread> m_pThread;  // writes m_pFile's full buffers
+  int m_nThreadError = 0;               // the errno of a write that failed there
   bool m_bFailed = false;
   int m_nError = 0;
   std::unique_ptr<codec::ByteSink> m_pSink;  // the encoders, when the form asks for them

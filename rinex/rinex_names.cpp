@@ -31,6 +31,11 @@ bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 // c in the letter case of model.
+std::string Lower(std::string text) {
+  for (char& c : text) c = Lower(c);
+  return text;
+}
+
 char CaseOf(char model, char c) { return IsLower(model) ? Lower(c) : Upper(c); }
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
@@ -281,24 +286,33 @@ std::string NavOutputName(const std::string& obsOutput, NavKind kind) {
 }
 
 std::string FolderListing::Find(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::exists(FsPath(path), ec)) return path;
   const size_t nameAt = FileNameOffset(path);
   const std::string folder = path.substr(0, nameAt);
   const std::string name = path.substr(nameAt);
   auto listed = m_folders.find(folder);
   if (listed == m_folders.end()) {
-    std::vector<std::string> entries;
+    Listing listing;
+    std::error_code ec;
     const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : FsPath(folder);
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      entries.push_back(Utf8Path(it->path().filename()));
-    std::sort(entries.begin(), entries.end());
-    listed = m_folders.emplace(folder, std::move(entries)).first;
+    std::filesystem::directory_iterator it(dir, ec);
+    listing.listed = !ec;
+    for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+      listing.names.insert(Utf8Path(it->path().filename()));
+    if (ec) listing = Listing();  // a listing cut short tells nothing
+    // In name order: the first of names that differ only in letter case wins.
+    for (const std::string& entry : listing.names) listing.byLower.emplace(Lower(entry), entry);
+    listed = m_folders.emplace(folder, std::move(listing)).first;
   }
-  for (const std::string& entry : listed->second) {
-    if (EqualsIgnoringCase(entry, name)) return folder + entry;
-  }
-  return "";
+  const Listing& listing = listed->second;
+  std::error_code ec;
+  // A folder that cannot be listed may still let its files be reached.
+  if (!listing.listed) return std::filesystem::exists(FsPath(path), ec) ? path : std::string();
+  if (listing.names.count(name) != 0) return path;
+  const auto match = listing.byLower.find(Lower(name));
+  if (match == listing.byLower.end()) return "";
+  // On a file system that ignores letter case the name as written reaches
+  // the file too, and is kept.
+  return std::filesystem::exists(FsPath(path), ec) ? path : folder + match->second;
 }
 
 std::string NavCompanionFinder::FindOne(const std::string& name) {

@@ -16,6 +16,7 @@
 #define SPLICER_RINEX_RINEX_NAMES_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,13 @@ class FolderListing {
   std::string Find(const std::string& path);
 
  private:
-  // Folder (as written) -> its entry names, sorted.
-  std::map<std::string, std::vector<std::string>> m_folders;
+  struct Listing {
+    bool listed = false;                          // false: the folder could not be listed
+    std::set<std::string> names;                  // its entries' names
+    std::map<std::string, std::string> byLower;  // lower case name -> the first such entry in name order
+  };
+  // Folder (as written) -> its listing.
+  std::map<std::string, Listing> m_folders;
 };
 
 // The navigation file name of an observation file, a compression suffix of

@@ -122,6 +122,38 @@ TEST(TextReaderTest, BlocksAfterPiecesContinueWhereThePiecesStopped) {
   EXPECT_EQ(std::string(piece.text, piece.length), "header line");
 }
 
+// A plain file read through is read a block ahead on a thread of its own:
+// pieces, blocks, a size asked midway and seeks give what reading without
+// it gives, at every block size.
+TEST(TextReaderTest, ReadingAheadChangesNothingOfWhatIsRead) {
+  TempDir dir;
+  const std::string path = dir.File("in.txt");
+  std::string contents;
+  for (int i = 0; i < 3000; ++i) contents += "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 120), 'x') + (i % 2 ? "\n" : "\r\n");
+  WriteFile(path, contents);
+  const auto walk = [&](size_t block, bool readAhead) {
+    TextReader reader(block);
+    EXPECT_TRUE(reader.Open(path, readAhead));
+    std::string seen;
+    TextPiece piece;
+    const char* data = nullptr;
+    size_t size = 0;
+    for (int round = 0; round < 40; ++round) {
+      for (int k = 0; k < 7 && reader.ReadPiece(piece); ++k) seen.append(piece.text, piece.length) += '|';
+      if (reader.ReadBlock(data, size)) seen.append(data, size) += '#';
+      if (round == 5) seen += std::to_string(reader.Size()) + '$';
+      if (round == 20 && reader.Seek(1234)) seen += "seek";
+    }
+    while (reader.ReadBlock(data, size)) seen.append(data, size);
+    seen += std::to_string(reader.Consumed());
+    EXPECT_FALSE(reader.Failed());
+    return seen;
+  };
+  for (size_t block : {size_t{256}, size_t{1000}, size_t{4096}}) {
+    EXPECT_EQ(walk(block, true), walk(block, false)) << "block " << block;
+  }
+}
+
 TEST(TextReaderTest, CompressedDataThatStopEarlyEndTheTextAtTheSameByteEveryPass) {
   std::string contents;
   for (int i = 0; i < 20000; ++i) contents += "data line " + std::to_string(i * 7919 % 100003) + "\n";

@@ -77,6 +77,43 @@ TEST(TextWriterTest, RunsLargerThanTheBufferArriveInOrder) {
   EXPECT_EQ(Copied(expected, 3, 256), expected);
 }
 
+// Tentative lines: kept ones reach the file in order, taken back ones never
+// do, however the buffer is flushed (and grown) meanwhile.
+TEST(TextWriterTest, TentativeTextIsWrittenOnlyWhenKept) {
+  for (size_t bufferSize : {size_t{256}, size_t{1000}, TextWriter::kDefaultBuffer}) {
+    TempDir dir;
+    const std::string path = dir.File("out.txt");
+    TextWriter writer(bufferSize);
+    ASSERT_TRUE(writer.Open(path));
+    writer.WriteLine("before");
+    writer.BeginTentative();
+    std::string expected = "before\r\n";
+    for (int record = 0; record < 300; ++record) {
+      // Records of 1 to 40 lines, some longer together than the buffer;
+      // every third is taken back, some of them after a part was kept.
+      const int lines = 1 + record % 40;
+      const bool takeBack = record % 3 == 2;
+      for (int k = 0; k < lines; ++k) {
+        const std::string line = "record " + std::to_string(record) + " line " + std::to_string(k);
+        writer.PutLine(line.data(), line.size());
+        if (!takeBack || k < lines / 2) expected += line + "\r\n";
+        if (takeBack && k + 1 == lines / 2) writer.Keep();
+      }
+      if (takeBack) {
+        writer.TakeBack();
+      } else {
+        writer.Keep();
+      }
+    }
+    writer.PutLine("held at the end", 15);
+    writer.EndTentative();  // what is still tentative is kept
+    writer.WriteLine("after");
+    expected += "held at the end\r\nafter\r\n";
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFile(path), expected) << "buffer " << bufferSize;
+  }
+}
+
 TEST(TextWriterTest, CreateInMissingFolderFails) {
   TempDir dir;
   TextWriter writer;
