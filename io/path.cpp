@@ -89,14 +89,13 @@ std::string Normalised(const std::string& path) {
 
 bool IsSamePath(const std::string& a, const std::string& b) { return EqualsIgnoringCase(PathKey(a), PathKey(b)); }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  const fs::path na = FsPath(a), nb = FsPath(b);
-  if (fs::exists(na, ec) && fs::exists(nb, ec)) {
-    bool same = fs::equivalent(na, nb, ec);
-    if (!ec) return same;
-  }
-  return EqualsIgnoringCase(Normalised(a), Normalised(b));
+bool IsSameFile(const std::string& a, const std::string& b) { return IsSameFile(KeyOfFile(a), KeyOfFile(b)); }
+
+FileKey KeyOfFile(const std::string& path) { return FileKey{FileIdentity(path), Normalised(path)}; }
+
+bool IsSameFile(const FileKey& a, const FileKey& b) {
+  if (!a.identity.empty() && !b.identity.empty()) return a.identity == b.identity;
+  return EqualsIgnoringCase(a.normal, b.normal);
 }
 
 bool IsSameInput(const std::string& a, const std::string& b) {

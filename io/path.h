@@ -31,6 +31,15 @@ std::string FindFileIgnoringCase(const std::string& path);
 // exist, else the same absolute, normalised path ignoring letter case.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// What IsSameFile compares of a path, looked up once: for checking many
+// paths against one another without asking the disk for each pair.
+struct FileKey {
+  std::string identity;  // FileIdentity: "" when no file is there
+  std::string normal;    // absolute, normalised, what exists of it resolved
+};
+FileKey KeyOfFile(const std::string& path);
+bool IsSameFile(const FileKey& a, const FileKey& b);
+
 // True when a and b are one path written two ways, decided from the text
 // alone (nothing is read from the disk): "\" and "/" alike, "." and ".."
 // resolved, relative paths taken from the current folder, ASCII letter case

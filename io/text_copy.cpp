@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io/line_checker.h"
 #include "io/progress.h"
 #include "io/text_reader.h"
@@ -142,9 +146,34 @@ class CheckedCopy : private LineOutput {
   char m_cBeforeLast = 0;
 };
 
+#if defined(__SSE2__)
+// The 64 bytes at p: a bit for each LF among them (bit i for p[i]), and
+// *control set when one of them may be a control byte (as
+// MayHoldControlBytes tells).
+inline uint64_t Scan64(const char* p, bool* control) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i below = _mm_set1_epi8(0x1f);
+  const __m128i del = _mm_set1_epi8(0x7f);
+  __m128i any = _mm_setzero_si128();
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);  // v <= 0x1f
+    const __m128i lineEnd = _mm_or_si128(isLf, _mm_cmpeq_epi8(v, cr));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_andnot_si128(lineEnd, low), _mm_cmpeq_epi8(v, del)));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isLf))) << (16 * k);
+  }
+  *control = _mm_movemask_epi8(any) != 0;
+  return bits;
+}
+
+inline int LowestBit(uint64_t bits) { return __builtin_ctzll(bits); }
+#endif
+
 void CheckedCopy::Block(const char* data, size_t size) {
   const char* const end = data + size;
-  const bool plain = !MayHoldControlBytes(data, size);
   const char* p = data;
   if (m_bInLine) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', size));
@@ -156,13 +185,28 @@ void CheckedCopy::Block(const char* data, size_t size) {
     LineEnded(true);
     p = lf + 1;
   }
+  // Each line is found and judged plain (no control byte in it) in one pass
+  // over the bytes: 64 at a time, then the rest.
+  const char* controlTo = p;  // no line that starts from here on meets a control byte met so far
+  const auto take = [&](const char* lf) {
+    size_t length = static_cast<size_t>(lf - p);
+    if (length > 0 && lf[-1] == '\r') --length;
+    Take(p, length, length, controlTo <= p);
+    p = lf + 1;
+  };
+#if defined(__SSE2__)
+  for (const char* chunk = p; end - chunk >= 64; chunk += 64) {
+    bool control = false;
+    uint64_t bits = Scan64(chunk, &control);
+    if (control) controlTo = chunk + 64;
+    for (; bits != 0; bits &= bits - 1) take(chunk + LowestBit(bits));
+  }
+#endif
+  if (MayHoldControlBytes(p, static_cast<size_t>(end - p))) controlTo = end;
   while (p < end) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lf == nullptr) break;
-    size_t length = static_cast<size_t>(lf - p);
-    if (length > 0 && lf[-1] == '\r') --length;
-    Take(p, length, length, plain);
-    p = lf + 1;
+    take(lf);
   }
   if (m_rewriter != nullptr) RewriteApproved();
   if (p < end) {

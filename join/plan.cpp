@@ -23,18 +23,24 @@ std::string OutputWords(const PlannedFile& output) {
 
 Status CheckPlan(const JoinPlan& plan) {
   const std::vector<PlannedFile>& writes = plan.writes;
+  // Each path looked at once, however many it is compared with.
+  std::vector<FileKey> writeKeys, readKeys;
+  for (const PlannedFile& out : writes) writeKeys.push_back(KeyOfFile(out.path));
+  for (const PlannedFile& read : plan.reads) readKeys.push_back(KeyOfFile(read.path));
   for (size_t i = 0; i < writes.size(); ++i) {
     for (size_t k = i + 1; k < writes.size(); ++k) {
-      if (IsSameFile(writes[i].path, writes[k].path)) {
+      if (IsSameFile(writeKeys[i], writeKeys[k])) {
         std::string second = OutputWords(writes[k]);
         second[0] = 't';
         return Status::IoError(OutputWords(writes[i]) + " and " + second + " are the same file");
       }
     }
   }
-  for (const PlannedFile& out : writes) {
-    for (const PlannedFile& read : plan.reads) {
-      if (!IsSameFile(out.path, read.path)) continue;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const PlannedFile& out = writes[i];
+    for (size_t k = 0; k < plan.reads.size(); ++k) {
+      const PlannedFile& read = plan.reads[k];
+      if (!IsSameFile(writeKeys[i], readKeys[k])) continue;
       if (read.role == FileRole::kInput)
         return Status::IoError(OutputWords(out) + " is the input " + FileNameOf(read.path));
       return Status::IoError(OutputWords(out) + " is " + FileNameOf(read.path) + ", " + CompanionWords(read.role) +

@@ -1,6 +1,7 @@
 #include "rinex/epoch_syntax.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "rinex/rinex_fields.h"
@@ -49,6 +50,8 @@ bool SecondsField(const char* text, size_t length, int column, int width, double
   if (from + static_cast<size_t>(width) > length) return false;
   bool point = false;
   bool digit = false;
+  uint64_t digits = 0;  // the digits as one number (at most 11 of them)
+  int decimals = 0;
   for (int i = 0; i < width; ++i) {
     const char c = text[from + static_cast<size_t>(i)];
     if (c == '.') {
@@ -56,12 +59,20 @@ bool SecondsField(const char* text, size_t length, int column, int width, double
       point = true;
     } else if (IsDigit(c)) {
       digit = true;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      decimals += point ? 1 : 0;
     } else if (c != ' ' || digit || point) {
       return false;
     }
   }
   if (!point || !digit) return false;
-  value = RealAt(text, length, column);
+  // Where the number ends with the field (as in an epoch line) it is the
+  // digits over a power of ten: both exact in a double, and the division
+  // rounds as reading the decimal text does. Otherwise it is read as text.
+  const size_t after = from + static_cast<size_t>(width);
+  const bool ends = after >= length || !(IsDigit(text[after]) || text[after] == 'e' || text[after] == 'E');
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  value = ends && width <= 11 ? static_cast<double>(digits) / kPowers[decimals] : RealAt(text, length, column);
   return true;
 }
 

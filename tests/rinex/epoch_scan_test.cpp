@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "io/text_reader.h"
+#include "rinex/epoch_syntax.h"
+#include "rinex/rinex_fields.h"
 #include "support/test_files.h"
 #include "tools/rinex_gen.h"
 
@@ -227,5 +232,33 @@ TEST(EpochScanTest, BoundaryRecordsAreFoundWhereTheRecordsKeepInStep) {
       EXPECT_EQ(extent.lastRecord.start, last) << c.name;
       EXPECT_EQ(extent.lastRecord.end, text.size()) << c.name;
     }
+  }
+}
+
+// The seconds of an epoch line are the value the decimal text stands for,
+// as reading the text as a number gives it, in every form the field takes.
+TEST(EpochSyntaxTest, SecondsAreTheValueOfTheirText) {
+  const Rinex2EpochSyntax rinex2(2);
+  const Rinex3EpochSyntax rinex3;
+  std::vector<std::string> fields = {" 0.0000000", "59.9999999", "30.0050000", " 1.1000000", "60.0000000",
+                                     "        .5", "12.", "00000.0001", " 7.1234567", "  .1234567"};
+  // And many more: every hundred-thousandth step through a minute's first
+  // seconds, with every number of decimals.
+  for (int n = 0; n < 20000; ++n) {
+    char text[16];
+    const int decimals = 1 + n % 7;
+    std::snprintf(text, sizeof text, "%11.*f", decimals, n * 0.00037 + n % 7 * 0.1);
+    fields.push_back(std::string(text).substr(std::string(text).size() - 11));
+  }
+  for (std::string field : fields) {
+    field = std::string(11 - std::min<size_t>(field.size(), 11), ' ') + field.substr(0, 11);
+    const double expected = RealAt(field.c_str(), field.size(), 1);
+    EpochLine two, three;
+    const std::string line2 = " 05  4  2  0 59" + field + "  0  1G01";
+    const std::string line3 = "> 2024 05 06 00 59" + field + "  0  1";
+    ASSERT_TRUE(rinex2.Parse(line2.data(), line2.size(), two)) << line2;
+    ASSERT_TRUE(rinex3.Parse(line3.data(), line3.size(), three)) << line3;
+    EXPECT_EQ(two.time.m_fSecond, expected) << line2;
+    EXPECT_EQ(three.time.m_fSecond, expected) << line3;
   }
 }
