@@ -201,6 +201,20 @@ EpochRead GPSBEpoch::ReadEpoch(GPSFile& file, const GPSBLayout& layout) {
   return Decode(buffer, BEPOCH_HEADER_SIZE + static_cast<int64_t>(blocks), layout);
 }
 
+EpochRead GPSBStoredEpoch::Read(GPSFile& file, const GPSBLayout& layout) {
+  const int r = layout.measPerSat;
+  if (r < 0 || r > BFILE_MAX_MEAS) return EPOCH_IMPOSSIBLE;
+  if (!file.Read(bytes, BEPOCH_HEADER_SIZE, 1)) return EPOCH_SHORT;
+  const int count = LoadI8(bytes + kSatCount);
+  if (count < 0 || count > BFILE_MAX_SATS) return EPOCH_IMPOSSIBLE;
+  const int64_t whole = BEpochSize(count, r);
+  const size_t blocks = static_cast<size_t>(whole - BEPOCH_HEADER_SIZE);
+  if (blocks > 0 && !file.Read(bytes + BEPOCH_HEADER_SIZE, blocks, 1)) return EPOCH_SHORT;
+  size = whole;
+  timeOfWeek = LoadF64(bytes + kTimeOfWeek);
+  return EPOCH_COMPLETE;
+}
+
 bool GPSBEpoch::WriteEpoch(GPSFile& file, const GPSBLayout& layout) const {
   unsigned char buffer[BEPOCH_MAX_SIZE];
   const int64_t size = Encode(layout, buffer);

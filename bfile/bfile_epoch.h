@@ -118,4 +118,17 @@ class GPSBEpoch {
   }
 };
 
+// An epoch as it is stored, for copying it unchanged: its bytes are read
+// with two reads as ReadEpoch reads them, and only its time of week is
+// decoded.
+struct GPSBStoredEpoch {
+  unsigned char bytes[BEPOCH_MAX_SIZE];
+  int64_t size = 0;
+  double timeOfWeek = 0.0;
+
+  // Needs file open and positioned at an epoch. Anything but EPOCH_COMPLETE
+  // leaves size and timeOfWeek unchanged; the position is then undefined.
+  EpochRead Read(GPSFile& file, const GPSBLayout& layout);
+};
+
 #endif  // SPLICER_BFILE_BFILE_EPOCH_H

@@ -191,18 +191,19 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
   GPSBFil5& f = *input.file;
   if (!f.OpenForRead()) return Status::IoError(input.name + ": " + f.GetProblem());
   if (!f.SeekFirstEpoch()) return Status::IoError(input.name + ": cannot be positioned at its first epoch");
-  const GPSBLayout layout = f.Layout();
   // Epochs the file before ends with have been written from there.
   bool more = true;
-  for (int k = 0; more && k < input.skipEpochs; ++k) more = f.ReadNextEpoch();
+  for (int k = 0; more && k < input.skipEpochs; ++k) more = f.ReadNextStoredEpoch();
   // Every epoch's structure is read; an epoch whose time cannot follow the
   // one before is left out, with a notice, and the copy goes on.
   bool havePrevious = false;
   double previous = 0.0;
   int damaged = 0;
   int64_t moreFrom = 0, moreTo = 0;
-  while (more && f.ReadNextEpoch()) {
-    const double t = f.Epoch().header.timeOfWeek;
+  // The epochs are copied as they are stored.
+  while (more && f.ReadNextStoredEpoch()) {
+    const GPSBStoredEpoch& epoch = f.StoredEpoch();
+    const double t = epoch.timeOfWeek;
     const std::string wrong = WrongEpochTime(t, havePrevious, previous);
     if (!wrong.empty()) {
       if (++damaged <= kMostEpochNotices) {
@@ -215,7 +216,7 @@ Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, Jo
     } else {
       havePrevious = true;
       previous = t;
-      if (!f.Epoch().WriteEpoch(outB, layout)) return WriteFailed(outputs, kBOutput, outB);
+      if (!outB.Write(epoch.bytes, static_cast<size_t>(epoch.size), 1)) return WriteFailed(outputs, kBOutput, outB);
     }
     if (!progress.Report(static_cast<uint64_t>(f.GetPosition()))) return CancelledStatus();
   }

@@ -270,8 +270,18 @@ bool GPSBFil5::SeekFirstEpoch() {
 bool GPSBFil5::ReadNextEpoch() {
   m_nEpochOffset = m_nPosition;
   const EpochRead read = m_epoch.ReadEpoch(*this, m_layout);
+  return Advance(read, read == EPOCH_COMPLETE ? BEpochSize(m_epoch.header.satCount, m_layout.measPerSat) : 0);
+}
+
+bool GPSBFil5::ReadNextStoredEpoch() {
+  m_nEpochOffset = m_nPosition;
+  const EpochRead read = m_stored.Read(*this, m_layout);
+  return Advance(read, m_stored.size);
+}
+
+bool GPSBFil5::Advance(EpochRead read, int64_t size) {
   if (read == EPOCH_COMPLETE) {
-    m_nPosition += BEpochSize(m_epoch.header.satCount, m_layout.measPerSat);
+    m_nPosition += size;
     m_stop = EPOCH_STOP_NONE;
     return true;
   }

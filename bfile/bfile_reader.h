@@ -75,6 +75,9 @@ class GPSBFil5 : public GPSFile {
   // next epoch into the epoch buffer; false (GetEpochStop says why, the
   // buffer unchanged) at the end of the file or on an epoch it cannot read.
   bool ReadNextEpoch();
+  // The same, the epoch read as it is stored (see StoredEpoch), not decoded:
+  // for copying it unchanged.
+  bool ReadNextStoredEpoch();
   EpochStop GetEpochStop() const { return m_stop; }
   // Needs the file open and its header read. The stored bytes of its first
   // epoch or, with last, of the last complete epoch a walk from the first
@@ -98,6 +101,8 @@ class GPSBFil5 : public GPSFile {
   const GPSBHeader& Header() const { return m_header; }
   const GPSBLayout& Layout() const { return m_layout; }
   const GPSBEpoch& Epoch() const { return m_epoch; }
+  // The epoch the last ReadNextStoredEpoch read.
+  const GPSBStoredEpoch& StoredEpoch() const { return m_stored; }
   // The companion E-file's path (found ignoring letter case).
   std::string EFilePath() const;
   // The first thing that went wrong since the last Open*, in words
@@ -113,10 +118,14 @@ class GPSBFil5 : public GPSFile {
   // epoch buffer when the walk ended at the end of the file or in a partial
   // epoch after at least one complete epoch.
   bool WalkToLastEpoch();
+  // After an epoch of size bytes was read (read) or not: the position and
+  // the stop; the result of ReadNextEpoch.
+  bool Advance(EpochRead read, int64_t size);
 
   GPSBHeader m_header;
   GPSBLayout m_layout;
   GPSBEpoch m_epoch;
+  GPSBStoredEpoch m_stored;
   GPSTime m_start;
   GPSTime m_end;
   int64_t m_nSize = -1;
