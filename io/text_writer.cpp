@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "io/file_env.h"
-#include "io/job_thread.h"
 
 TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
 
@@ -70,11 +69,6 @@ bool TextWriter::Close() {
   }
   if (m_pFile == nullptr) return false;
   Flush();
-  if (m_pThread != nullptr) {
-    m_pThread->Wait();
-    if (m_nThreadError != 0) Fail(m_nThreadError);
-    m_pThread.reset();
-  }
   errno = 0;
   if (std::fflush(m_pFile) != 0) Fail(errno);
   errno = 0;
@@ -93,34 +87,9 @@ void TextWriter::Flush() {
     }
   } else if (m_pFile == nullptr) {
     return;
-  } else if (kept < m_buffer.size() / 2 && m_pThread == nullptr) {
-    // A small file, or its end: written here.
+  } else {
     errno = 0;
     if (std::fwrite(m_buffer.data(), 1, kept, m_pFile) != kept) Fail(errno);
-  } else {
-    if (m_pThread == nullptr) {
-      m_pThread = std::make_unique<JobThread>();
-      m_nThreadError = 0;
-    } else {
-      m_pThread->Wait();
-      if (m_nThreadError != 0) {
-        Fail(m_nThreadError);
-        return;
-      }
-    }
-    // The other buffer is free now: the tentative rest goes to its front
-    // while this one is written.
-    const size_t rest = m_nUsed - kept;
-    if (m_spare.size() < std::max(m_buffer.size(), rest)) m_spare.resize(std::max(m_buffer.size(), rest));
-    if (rest > 0) std::memcpy(m_spare.data(), m_buffer.data() + kept, rest);
-    m_pThread->Run([this, data = m_buffer.data(), kept] {
-      errno = 0;
-      if (std::fwrite(data, 1, kept, m_pFile) != kept) m_nThreadError = errno != 0 ? errno : EIO;
-    });
-    m_buffer.swap(m_spare);
-    m_nUsed = rest;
-    m_nKept = 0;
-    return;
   }
   if (m_bFailed) return;
   std::memmove(m_buffer.data(), m_buffer.data() + kept, m_nUsed - kept);
@@ -133,6 +102,20 @@ void TextWriter::MakeRoom(size_t size) {
   Flush();
   if (m_bFailed) return;
   if (m_buffer.size() - m_nUsed < size) m_buffer.resize(std::max(m_buffer.size() * 2, m_nUsed + size));
+}
+
+TextWriter::Place TextWriter::PlaceFor(size_t room) {
+  if (!m_bTentative) m_nKept = m_nUsed;
+  MakeRoom(room);
+  if (m_bFailed || (m_pFile == nullptr && m_pSink == nullptr)) {
+    // Nothing more reaches the file: the bytes are put in the buffer and
+    // forgotten.
+    Fail(0);
+    m_nUsed = m_nKept = 0;
+    if (m_buffer.size() < room) m_buffer.resize(room);
+  }
+  char* data = m_buffer.data();
+  return Place{data + m_nUsed, data + (m_bTentative ? m_nKept : m_nUsed), data + m_buffer.size()};
 }
 
 void TextWriter::Write(const char* data, size_t size) {

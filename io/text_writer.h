@@ -1,15 +1,8 @@
 // TextWriter: writes an output text file through one large buffer, every
 // line ended with CR LF.
 //
-// A plain file larger than the buffer is written on a thread of its own: a
-// full buffer goes to that thread while the next one fills (two buffers,
-// never more), so the system's write and the work that makes the text run
-// side by side.
-//
 // Failures are sticky: after a failed write every later call does nothing
-// and Failed() stays true; Close() reports the outcome of the whole file. A
-// write that fails on the writing thread shows at the next full buffer or
-// at Close.
+// and Failed() stays true; Close() reports the outcome of the whole file.
 #ifndef SPLICER_IO_TEXT_WRITER_H
 #define SPLICER_IO_TEXT_WRITER_H
 
@@ -21,7 +14,6 @@
 #include <vector>
 
 #include "io/byte_buffer.h"
-#include "io/job_thread.h"
 #include "io/codec/open_stream.h"
 
 class TextWriter {
@@ -86,6 +78,23 @@ class TextWriter {
   void TakeBack() { m_nUsed = m_nKept; }
   void EndTentative() { m_bTentative = false; }
 
+  // For a copy that puts its lines into the buffer itself, keeping where it
+  // is in registers: Place(room) makes room for at least room more bytes
+  // and tells where the bytes in use end, where the kept ones end (while
+  // tentative) and where the room ends; Placed then takes the three back
+  // once bytes were put there or taken back. Nothing else may be called in
+  // between.
+  struct Place {
+    char* end;
+    char* kept;
+    char* limit;
+  };
+  Place PlaceFor(size_t room);
+  void Placed(const Place& place) {
+    m_nUsed = static_cast<size_t>(place.end - m_buffer.data());
+    m_nKept = static_cast<size_t>(place.kept - m_buffer.data());
+  }
+
   // Copies text read from one input, changing only its line ends: an LF that
   // does not follow a CR becomes CR LF; every other byte (NUL bytes, a CR that
   // is not before an LF) is copied unchanged. The input may arrive in any
@@ -112,9 +121,6 @@ class TextWriter {
   size_t m_nUsed = 0;
   bool m_bTentative = false;
   size_t m_nKept = 0;                    // while tentative: the bytes kept
-  ByteBuffer m_spare;             // the buffer m_pThread writes, or will
-  std::unique_ptr<JobThread> m_pThread;  // writes m_pFile's full buffers
-  int m_nThreadError = 0;               // the errno of a write that failed there
   bool m_bFailed = false;
   int m_nError = 0;
   std::unique_ptr<codec::ByteSink> m_pSink;  // the encoders, when the form asks for them
