@@ -47,6 +47,14 @@ struct Row {
   double rssMiB = 0;
   bool met = true;
   bool informational = false;  // a reference program, not splicer-cli
+  // With a previous build (--previous): its median, measured in the same
+  // rounds, and whether every output it writes is the same (see SameOutputs).
+  double previousSeconds = 0;
+  std::string sameAsPrevious;  // "yes", or what differs; "" when not compared
+  // A speed goal beyond the target: the largest ratio to the reference
+  // (goalOfPrevious: to the previous build) allowed; 0: none.
+  double goal = 0;
+  bool goalOfPrevious = false;
 };
 
 // Reads the input list a generated set keeps in its folder, and the size of
@@ -231,37 +239,90 @@ void RemoveOutputs(const std::string& output) {
   fs::create_directories(folder);
 }
 
-// Alternates cat and splicer-cli runs times each, after one warm-up of each.
+// A file's text for comparing two builds' outputs: decompressed (compact
+// RINEX left as it is), the "PGM / RUN BY / DATE" line (which holds the
+// time of the join) left out.
+std::string ComparableText(const std::string& path) {
+  auto source = codec::OpenSource(path, nullptr, false, false);
+  std::string text;
+  std::vector<char> block(size_t{1} << 20);
+  for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) text.append(block.data(), got);
+  if (source->Failed()) return "(cannot be read: " + source->Error() + ")";
+  const size_t label = text.find("PGM / RUN BY / DATE");
+  if (label != std::string::npos && label < 8192) {
+    const size_t from = text.rfind('\n', label);
+    const size_t to = text.find('\n', label);
+    text.erase(from == std::string::npos ? 0 : from + 1, to == std::string::npos ? std::string::npos : to - from);
+  }
+  return text;
+}
+
+// Joins set with cli and with previous and compares every output they
+// write: "yes" when each is the same (see ComparableText), else what differs.
+std::string SameOutputs(const std::string& cli, const std::string& previous, const Set& set) {
+  const fs::path folder = fs::path(set.output).parent_path();
+  const fs::path kept = folder.string() + "-previous";
+  RemoveOutputs(set.output);
+  if (!RunProgram(SplicerArgs(previous, set)).ok) return "the previous build's join failed";
+  fs::remove_all(kept);
+  fs::rename(folder, kept);
+  RemoveOutputs(set.output);
+  if (!RunProgram(SplicerArgs(cli, set)).ok) return "the join failed";
+  std::vector<std::string> names, previousNames;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(kept)) previousNames.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::sort(previousNames.begin(), previousNames.end());
+  std::string verdict = names == previousNames ? "yes" : "other files";
+  for (size_t i = 0; verdict == "yes" && i < names.size(); ++i) {
+    if (ComparableText((folder / names[i]).string()) != ComparableText((kept / names[i]).string()))
+      verdict = names[i] + " differs";
+  }
+  fs::remove_all(kept);
+  return verdict;
+}
+
+// Alternates cat and splicer-cli runs times each, after one warm-up of each;
+// with previous (an earlier build's splicer-cli), that build runs in the
+// same rounds too, and the outputs of both are compared (SameOutputs).
 // Each run writes a fresh file: replacing a large file costs the file system
 // extra work on some systems (ext4 flushes a file renamed over another one),
 // which would measure the disk rather than the programs.
-bool Compare(const std::string& cli, const Set& set, int runs, double target, Row& row) {
+bool Compare(const std::string& cli, const Set& set, int runs, double target, Row& row,
+             const std::string& previous = std::string()) {
   const std::string catOut = set.folder + "/../cat.out";
   auto runCat = [&] {
     fs::remove(catOut);
     return RunProgram(ReferenceArgs(set), catOut);
   };
-  auto runSplicer = [&] {
+  auto runSplicer = [&](const std::string& program) {
     RemoveOutputs(set.output);
-    return RunProgram(SplicerArgs(cli, set));
+    return RunProgram(SplicerArgs(program, set));
   };
   runCat();
-  runSplicer();
-  std::vector<double> cat, splicer;
+  runSplicer(cli);
+  if (!previous.empty()) runSplicer(previous);
+  std::vector<double> cat, splicer, before;
   double rss = 0;
   for (int i = 0; i < runs; ++i) {
     RunResult c = runCat();
-    RunResult s = runSplicer();
-    if (!c.ok || !s.ok) {
-      std::fprintf(stderr, "splicer-bench: a run of %s failed (cat %d, splicer-cli %d)\n", set.name.c_str(),
-                   c.exitStatus, s.exitStatus);
+    RunResult s = runSplicer(cli);
+    RunResult p = previous.empty() ? RunResult{true, 0, 0.0, 0} : runSplicer(previous);
+    if (!c.ok || !s.ok || !p.ok) {
+      std::fprintf(stderr, "splicer-bench: a run of %s failed (cat %d, splicer-cli %d, previous %d)\n",
+                   set.name.c_str(), c.exitStatus, s.exitStatus, p.exitStatus);
       return false;
     }
     cat.push_back(c.seconds);
     splicer.push_back(s.seconds);
+    before.push_back(p.seconds);
     rss = std::max(rss, s.maxRssKiB / 1024.0);
   }
   fs::remove(catOut);
+  if (!previous.empty()) {
+    row.previousSeconds = Median(before);
+    row.sameAsPrevious = SameOutputs(cli, previous, set);
+  }
   row.what = set.name;
   row.sizeMB = set.bytes / 1e6;
   row.catSeconds = Median(cat);
@@ -414,8 +475,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 100));
   app.add_flag("!--no-large", large, "Skip the 1 GB memory check");
   app.add_option("--dialog-bench", dialogBench, "The dialog_bench program (the dialog's UI thread row)");
+  std::string previous;
+  app.add_option("--previous", previous,
+                 "An earlier build's splicer-cli: timed beside this one, and every output compared with its own");
   CLI11_PARSE(app, argc, argv);
   cli = fs::absolute(cli).string();
+  if (!previous.empty()) previous = fs::absolute(previous).string();
   fs::create_directories(cache);
   const std::string outputs = cache + "/out";  // every join writes here
 
@@ -427,15 +492,18 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   Set dialogSet;  // the largest B-file set measured: the dialog row joins it
   std::vector<std::string> timelineInputs;  // the RINEX day sets' inputs: the timeline row reads 100 of them
+  // Targets, and the goals of the speed work on plain joins: at most 1.5x
+  // the time cat takes.
   struct Timed {
     const char* name;
     bool rinex;
     RinexSetOptions r;
     double target;
+    double goal;
   } timed[] = {
-      {"RINEX, TIME OF LAST OBS in headers", true, day, 2.5},
-      {"RINEX, no TIME OF LAST OBS (data scanned)", true, dayScan, 3.5},
-      {"B-files, 12 satellites x 3 records", false, day, 3.0},
+      {"RINEX, TIME OF LAST OBS in headers", true, day, 2.5, 1.5},
+      {"RINEX, no TIME OF LAST OBS (data scanned)", true, dayScan, 3.5, 1.5},
+      {"B-files, 12 satellites x 3 records", false, day, 3.0, 1.5},
   };
   const char* folders[] = {"rinex-day", "rinex-day-scan", "bfile-day"};
   int i = 0;
@@ -448,7 +516,8 @@ int main(int argc, char** argv) {
     if (!t.rinex) dialogSet = set;
     if (t.rinex) timelineInputs.insert(timelineInputs.end(), set.inputs.begin(), set.inputs.end());
     Row row;
-    if (!Compare(cli, set, runs, t.target, row)) return 1;
+    if (!Compare(cli, set, runs, t.target, row, previous)) return 1;
+    row.goal = t.goal;
     rows.push_back(row);
     if (t.rinex && !t.r.noTimeOfLastObs && convbinRuns > 0) {
       Row reference;
@@ -479,7 +548,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "splicer-bench: %s\n", rinex3Note.c_str());
     } else {
       Row row;
-      if (!Compare(cli, set, runs, 2.5, row)) return 1;
+      if (!Compare(cli, set, runs, 2.5, row, previous)) return 1;
+      row.goal = 1.5;
       rows.push_back(row);
     }
     RemoveOutputs(set.output);
@@ -496,7 +566,7 @@ int main(int argc, char** argv) {
     set.options = {"--merge-types"};
     if (!EnsureMissingSignalSet(rinex3Day, set)) return 1;
     Row row;
-    if (!Compare(cli, set, runs, 4.0, row)) return 1;
+    if (!Compare(cli, set, runs, 4.0, row, previous)) return 1;
     rows.push_back(row);
     RemoveOutputs(set.output);
   }
@@ -512,16 +582,20 @@ int main(int argc, char** argv) {
     timelineInputs.insert(timelineInputs.end(), compact.inputs.begin(), compact.inputs.end());
     compact.rssLimitMiB = 32.0;
     const std::string zcat = "zcat" + Quoted(compact.inputs);
+    // Goals: the .crx.gz output at most 0.6x a recompression on one core;
+    // the plain output in half the time the previous build needs.
     struct Compressed {
       const char* name;
       const char* output;
       std::vector<std::string> reference;
       double target;
+      double goal;
+      bool goalOfPrevious;
     } compressed[] = {
         {"RINEX 3 day as .crx.gz, into .crx.gz (reference: zcat | gzip -6)",
-         "/SITE00ZZZ_R_20241270000_01D_01S_MO.crx.gz", {"sh", "-c", zcat + " | gzip -6"}, 1.5},
+         "/SITE00ZZZ_R_20241270000_01D_01S_MO.crx.gz", {"sh", "-c", zcat + " | gzip -6"}, 1.5, 0.6, false},
         {"RINEX 3 day as .crx.gz, into plain RINEX (reference: zcat)", "/SITE00ZZZ_R_20241270000_01D_01S_MO.rnx",
-         {"sh", "-c", zcat}, 4.0},
+         {"sh", "-c", zcat}, 4.0, 0.5, true},
     };
     for (const auto& c : compressed) {
       Set set = compact;
@@ -529,7 +603,9 @@ int main(int argc, char** argv) {
       set.output = outputs + c.output;
       set.reference = c.reference;
       Row row;
-      if (!Compare(cli, set, runs, c.target, row)) return 1;
+      if (!Compare(cli, set, runs, c.target, row, previous)) return 1;
+      row.goal = c.goal;
+      row.goalOfPrevious = c.goalOfPrevious;
       rows.push_back(row);
       RemoveOutputs(set.output);
     }
@@ -646,23 +722,50 @@ int main(int argc, char** argv) {
   fs::remove_all(outputs);
 
   std::ostringstream table;
-  table << "| input | size MB | reference s (median) | splicer-cli s (median) | ratio | target | max RSS MiB | met |\n"
-        << "|---|---:|---:|---:|---:|---:|---:|---|\n";
+  table << "| input | size MB | reference s (median) | splicer-cli s (median) | ratio | target | max RSS MiB | met |"
+        << " previous build s (median) | outputs as the previous build's | goal | goal met |\n"
+        << "|---|---:|---:|---:|---:|---:|---:|---|---:|---|---:|---|\n";
   bool all = true;
-  char line[512];
+  bool goals = true;  // every goal that could be judged is met
+  char line[768];
   for (const auto& r : rows) {
     all = all && r.met;
+    // The previous build and the goal.
+    std::string more;
+    if (r.previousSeconds > 0) {
+      std::snprintf(line, sizeof line, " %.3f |", r.previousSeconds);
+      more += line;
+    } else {
+      more += " |";
+    }
+    more += " " + r.sameAsPrevious + " |";
+    if (r.goal > 0 && (!r.goalOfPrevious || r.previousSeconds > 0)) {
+      const double ratio = r.goalOfPrevious ? r.splicerSeconds / r.previousSeconds : r.ratio;
+      const bool met = ratio <= r.goal && (r.sameAsPrevious.empty() || r.sameAsPrevious == "yes");
+      goals = goals && met;
+      std::snprintf(line, sizeof line, " %.1fx%s | %.2fx: %s |", r.goal, r.goalOfPrevious ? " of the previous" : "",
+                    ratio, met ? "yes" : "NO");
+      more += line;
+    } else if (r.goal > 0) {
+      std::snprintf(line, sizeof line, " %.1fx of the previous | (no previous build) |", r.goal);
+      more += line;
+    } else {
+      more += " | |";
+    }
     if (r.informational) {
-      std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f (convbin) | %.1fx | | %.1f | |\n",
+      std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f (convbin) | %.1fx | | %.1f | | | | | |\n",
                     r.what.c_str(), r.sizeMB, r.catSeconds, r.splicerSeconds, r.ratio, r.rssMiB);
-    } else if (r.target > 0) {
-      std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f | %.2fx | %.1fx | %.1f | %s |\n", r.what.c_str(),
+      table << line;
+      continue;
+    }
+    if (r.target > 0) {
+      std::snprintf(line, sizeof line, "| %s | %.1f | %.3f | %.3f | %.2fx | %.1fx | %.1f | %s |", r.what.c_str(),
                     r.sizeMB, r.catSeconds, r.splicerSeconds, r.ratio, r.target, r.rssMiB, r.met ? "yes" : "NO");
     } else {
-      std::snprintf(line, sizeof line, "| %s | %.1f | | %.3f | | | %.1f | %s |\n", r.what.c_str(), r.sizeMB,
+      std::snprintf(line, sizeof line, "| %s | %.1f | | %.3f | | | %.1f | %s |", r.what.c_str(), r.sizeMB,
                     r.splicerSeconds, r.rssMiB, r.met ? "yes" : "NO");
     }
-    table << line;
+    table << line << more << "\n";
   }
   if (dialogNote.empty()) {
     all = all && dialog.met;
@@ -681,6 +784,7 @@ int main(int argc, char** argv) {
   }
   if (!rinex3Note.empty()) table << "\n" << rinex3Note << "\n";
   std::string verdict = all ? "All targets met." : "Some targets NOT met.";
+  verdict += goals ? " Every goal judged is met." : " Some goals NOT met.";
   std::printf("%s\n%s\n", table.str().c_str(), verdict.c_str());
 
   std::time_t now = std::time(nullptr);
@@ -691,7 +795,11 @@ int main(int argc, char** argv) {
       << "Written by `bench/run` (" << runs << " alternating runs of each program per set, page cache warm;"
       << " the reference program is cat of the inputs unless the row names another;"
       << " max RSS of the splicer-cli process; RSS target 16 MiB, 32 MiB for compressed inputs, 64 MiB with the header bomb;"
-      << " size: the inputs as stored).\n\n"
+      << " size: the inputs as stored"
+      << (previous.empty() ? std::string()
+                           : "; the previous build (" + previous + ") timed in the same rounds, its outputs compared"
+                             " with this build's, the PGM / RUN BY / DATE line aside and compressed ones decompressed")
+      << ").\n\n"
       << "- Machine: " << MachineLine() << "\n- Date: " << date << "\n\n"
       << table.str() << "\n" << verdict << "\n";
   return all ? 0 : 2;

@@ -7,38 +7,46 @@ JobThread::JobThread() : m_thread([this] { Loop(); }) {}
 JobThread::~JobThread() {
   {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return !m_bBusy; });
+    m_done.wait(lock, [this] { return m_nRun == m_nHanded; });
     m_bStop = true;
   }
   m_wake.notify_all();
   m_thread.join();
 }
 
-void JobThread::Run(std::function<void()> job) {
-  {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return !m_bBusy; });
-    m_job = std::move(job);
-    m_bBusy = true;
-  }
-  m_wake.notify_all();
+std::shared_ptr<JobThread> JobThread::ForThisThread() {
+  thread_local std::shared_ptr<JobThread> mine;
+  if (mine == nullptr) mine = std::make_shared<JobThread>();
+  return mine;
 }
 
-void JobThread::Wait() {
+JobThread::Ticket JobThread::Run(std::function<void()> job) {
+  Ticket ticket;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    ticket = ++m_nHanded;
+  }
+  m_wake.notify_all();
+  return ticket;
+}
+
+void JobThread::Wait(Ticket ticket) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_done.wait(lock, [this] { return !m_bBusy; });
+  m_done.wait(lock, [this, ticket] { return m_nRun >= ticket; });
 }
 
 void JobThread::Loop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_wake.wait(lock, [this] { return m_bBusy || m_bStop; });
-    if (!m_bBusy) return;
-    std::function<void()> job = std::move(m_job);
+    m_wake.wait(lock, [this] { return !m_jobs.empty() || m_bStop; });
+    if (m_jobs.empty()) return;
+    std::function<void()> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
     lock.unlock();
     job();
     lock.lock();
-    m_bBusy = false;
+    ++m_nRun;
     m_done.notify_all();
   }
 }

@@ -1,28 +1,41 @@
-// JobThread: a thread of its own for one job at a time: a block read ahead
-// while the one before is used, a full buffer written while the next one
-// fills. The caller hands a job over, goes on with its own work, and waits
-// for the job before it touches what the job uses.
+// JobThread: a thread of its own for the file work of the thread that uses
+// it: blocks read ahead while the one before is used, full buffers written
+// while the next one fills. Jobs run one at a time in the order they are
+// handed over; the caller goes on with its own work and waits for a job
+// (by its ticket) before it touches what the job uses.
+//
+// ForThisThread() gives each thread one of its own, made when first asked
+// for: the reader and the writer of one join share it, so that its reads
+// and writes take turns on one thread beside the join's, and joins on
+// threads side by side each have theirs. Whoever holds it keeps it (and its
+// thread) alive, also past the end of the thread it was made for.
 #ifndef SPLICER_IO_JOB_THREAD_H
 #define SPLICER_IO_JOB_THREAD_H
 
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 class JobThread {
  public:
+  using Ticket = uint64_t;
+
   JobThread();
-  // Waits for the job in hand, then ends the thread.
+  // Waits for the jobs handed over, then ends the thread.
   ~JobThread();
   JobThread(const JobThread&) = delete;
   JobThread& operator=(const JobThread&) = delete;
 
-  // Runs job on the thread; waits first for the job handed over before.
-  void Run(std::function<void()> job);
-  // Waits until the job handed over last has run (at once when none is in
-  // hand).
-  void Wait();
+  static std::shared_ptr<JobThread> ForThisThread();
+
+  // Queues job to run after those handed over before; its ticket.
+  Ticket Run(std::function<void()> job);
+  // Waits until the job of ticket (and every one before it) has run.
+  void Wait(Ticket ticket);
 
  private:
   void Loop();
@@ -30,8 +43,9 @@ class JobThread {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_done;
-  std::function<void()> m_job;  // handed over and not yet run
-  bool m_bBusy = false;
+  std::deque<std::function<void()>> m_jobs;  // handed over and not yet run
+  Ticket m_nHanded = 0;  // tickets given
+  Ticket m_nRun = 0;     // jobs run
   bool m_bStop = false;
   std::thread m_thread;  // last: started once the rest is set
 };

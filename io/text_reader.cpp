@@ -40,9 +40,9 @@ TextReader::~TextReader() { Close(); }
 
 void TextReader::StartReadAhead() {
   if (m_aheadBuffer.size() != m_buffer.size()) m_aheadBuffer.resize(m_buffer.size());
-  if (m_pAhead == nullptr) m_pAhead = std::make_unique<JobThread>();
+  if (m_pAhead == nullptr) m_pAhead = JobThread::ForThisThread();
   m_bAheadPending = true;
-  m_pAhead->Run([this] {
+  m_nAheadTicket = m_pAhead->Run([this] {
     m_nAheadGot = std::fread(m_aheadBuffer.data() + kWindow, 1, m_nBlock, m_pFile);
     m_bAheadError = m_nAheadGot < m_nBlock && std::ferror(m_pFile) != 0;
   });
@@ -50,7 +50,7 @@ void TextReader::StartReadAhead() {
 
 void TextReader::DropReadAhead() {
   if (!m_bAheadPending) return;
-  m_pAhead->Wait();
+  m_pAhead->Wait(m_nAheadTicket);
   m_bAheadPending = false;
 }
 
@@ -180,7 +180,7 @@ bool TextReader::Seek(uint64_t offset) {
 uint64_t TextReader::Size() {
   if (m_pFile == nullptr) return 0;
   // A block read ahead is kept: the position is the end of it.
-  if (m_bAheadPending) m_pAhead->Wait();
+  if (m_bAheadPending) m_pAhead->Wait(m_nAheadTicket);
   // The stream is unbuffered: its position is the end of what was read.
   const int64_t here = TellStream(m_pFile);
   if (here < 0 || SeekStream(m_pFile, 0, SEEK_END) != 0) return 0;
@@ -218,28 +218,31 @@ bool TextReader::Fill() {
     // The block read ahead, after what is left of this one: in front of it
     // where that fits (Fill is asked for more only when less than a piece's
     // window is left), else both into a buffer of their own.
-    m_pAhead->Wait();
+    m_pAhead->Wait(m_nAheadTicket);
     m_bAheadPending = false;
+    // (Taken before the next block is asked for: its job sets them anew.)
+    const size_t got = m_nAheadGot;
+    const bool error = m_bAheadError;
     const size_t left = m_nEnd;
     if (left <= kWindow) {
       std::memcpy(m_aheadBuffer.data() + kWindow - left, m_buffer.data(), left);
       m_buffer.swap(m_aheadBuffer);
       m_nPos = kWindow - left;
     } else {
-      ByteBuffer joined(left + m_nAheadGot + kWindow);
+      ByteBuffer joined(left + got + kWindow);
       std::memcpy(joined.data(), m_buffer.data(), left);
-      std::memcpy(joined.data() + left, m_aheadBuffer.data() + kWindow, m_nAheadGot);
+      std::memcpy(joined.data() + left, m_aheadBuffer.data() + kWindow, got);
       m_buffer.swap(joined);
       m_nPos = 0;
     }
-    m_nEnd = m_nPos + left + m_nAheadGot;
-    if (m_nAheadGot < m_nBlock) {
-      if (m_bAheadError) m_bFailAhead = true;
+    m_nEnd = m_nPos + left + got;
+    if (got < m_nBlock) {
+      if (error) m_bFailAhead = true;
       m_bEof = true;
     } else {
       StartReadAhead();
     }
-    return m_nAheadGot > 0;
+    return got > 0;
   }
   const size_t got = std::fread(m_buffer.data() + m_nEnd, 1, want, m_pFile);
   m_nEnd += got;

@@ -159,9 +159,10 @@ class TextReader {
   uint64_t m_nStopAt = 0;
   uint64_t m_nConsumed = 0;
 
-  // Reading a plain file through (readAhead): the next block is read on a
-  // thread of its own while this one is used.
-  std::unique_ptr<JobThread> m_pAhead;
+  // Reading a plain file through (readAhead): the next block is read on
+  // another thread while this one is used.
+  std::shared_ptr<JobThread> m_pAhead;  // the reading thread's (JobThread::ForThisThread)
+  JobThread::Ticket m_nAheadTicket = 0;
   ByteBuffer m_aheadBuffer;
   bool m_bAheadPending = false;  // a block is being read, or was and is not used yet
   size_t m_nAheadGot = 0;

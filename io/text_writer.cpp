@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "io/file_env.h"
+#include "io/job_thread.h"
 
 TextWriter::TextWriter(size_t bufferSize) : m_buffer(bufferSize < 256 ? 256 : bufferSize) {}
 
@@ -69,6 +70,11 @@ bool TextWriter::Close() {
   }
   if (m_pFile == nullptr) return false;
   Flush();
+  if (m_pThread != nullptr) {
+    m_pThread->Wait(m_nWriteTicket);
+    if (m_nThreadError != 0) Fail(m_nThreadError);
+    m_pThread.reset();
+  }
   errno = 0;
   if (std::fflush(m_pFile) != 0) Fail(errno);
   errno = 0;
@@ -87,9 +93,35 @@ void TextWriter::Flush() {
     }
   } else if (m_pFile == nullptr) {
     return;
-  } else {
+  } else if (kept < m_buffer.size() / 2 && m_pThread == nullptr) {
+    // A small file, or its end: written here.
     errno = 0;
     if (std::fwrite(m_buffer.data(), 1, kept, m_pFile) != kept) Fail(errno);
+  } else {
+    // Written on this thread's job thread (the one that reads ahead for it)
+    // while the other buffer fills.
+    if (m_pThread == nullptr) {
+      m_pThread = JobThread::ForThisThread();
+      m_nThreadError = 0;
+    } else {
+      m_pThread->Wait(m_nWriteTicket);
+      if (m_nThreadError != 0) {
+        Fail(m_nThreadError);
+        return;
+      }
+    }
+    // The other buffer is free now: the tentative rest goes to its front.
+    const size_t rest = m_nUsed - kept;
+    if (m_spare.size() < std::max(m_buffer.size(), rest)) m_spare.resize(std::max(m_buffer.size(), rest));
+    if (rest > 0) std::memcpy(m_spare.data(), m_buffer.data() + kept, rest);
+    m_nWriteTicket = m_pThread->Run([this, data = m_buffer.data(), kept] {
+      errno = 0;
+      if (std::fwrite(data, 1, kept, m_pFile) != kept) m_nThreadError = errno != 0 ? errno : EIO;
+    });
+    m_buffer.swap(m_spare);
+    m_nUsed = rest;
+    m_nKept = 0;
+    return;
   }
   if (m_bFailed) return;
   std::memmove(m_buffer.data(), m_buffer.data() + kept, m_nUsed - kept);

@@ -1,8 +1,15 @@
 // TextWriter: writes an output text file through one large buffer, every
 // line ended with CR LF.
 //
+// A plain file larger than the buffer is written on the writing thread's
+// job thread (JobThread::ForThisThread, the one that also reads the inputs
+// ahead): a full buffer goes there while the next one fills (two buffers,
+// never more).
+//
 // Failures are sticky: after a failed write every later call does nothing
-// and Failed() stays true; Close() reports the outcome of the whole file.
+// and Failed() stays true; Close() reports the outcome of the whole file. A
+// write that fails on the job thread shows at the next full buffer or at
+// Close.
 #ifndef SPLICER_IO_TEXT_WRITER_H
 #define SPLICER_IO_TEXT_WRITER_H
 
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "io/byte_buffer.h"
+#include "io/job_thread.h"
 #include "io/codec/open_stream.h"
 
 class TextWriter {
@@ -123,6 +131,10 @@ class TextWriter {
   size_t m_nKept = 0;                    // while tentative: the bytes kept
   bool m_bFailed = false;
   int m_nError = 0;
+  ByteBuffer m_spare;                     // the buffer m_pThread writes, or will
+  std::shared_ptr<JobThread> m_pThread;  // writes m_pFile's full buffers
+  JobThread::Ticket m_nWriteTicket = 0;
+  int m_nThreadError = 0;  // the errno of a write that failed there
   std::unique_ptr<codec::ByteSink> m_pSink;  // the encoders, when the form asks for them
   std::string m_strEncodingError;
   int m_last = kNone;  // last byte copied by CopyConvertingLineEnds, or kNone
