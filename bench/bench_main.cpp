@@ -239,22 +239,53 @@ void RemoveOutputs(const std::string& output) {
   fs::create_directories(folder);
 }
 
-// A file's text for comparing two builds' outputs: decompressed (compact
-// RINEX left as it is), the "PGM / RUN BY / DATE" line (which holds the
-// time of the join) left out.
-std::string ComparableText(const std::string& path) {
-  auto source = codec::OpenSource(path, nullptr, false, false);
-  std::string text;
-  std::vector<char> block(size_t{1} << 20);
-  for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) text.append(block.data(), got);
-  if (source->Failed()) return "(cannot be read: " + source->Error() + ")";
-  const size_t label = text.find("PGM / RUN BY / DATE");
-  if (label != std::string::npos && label < 8192) {
-    const size_t from = text.rfind('\n', label);
-    const size_t to = text.find('\n', label);
-    text.erase(from == std::string::npos ? 0 : from + 1, to == std::string::npos ? std::string::npos : to - from);
+// A file's text for comparing two builds' outputs, a block at a time (the
+// bench keeps no output whole: its children would start with its memory):
+// decompressed (compact RINEX left as it is), the "PGM / RUN BY / DATE" line
+// (which holds the time of the join) left out of the first block.
+class ComparableText {
+ public:
+  explicit ComparableText(const std::string& path) : m_source(codec::OpenSource(path, nullptr, false, false)) {}
+  // The next block; empty at the end.
+  std::string Next() {
+    std::string block(size_t{1} << 16, '\0');
+    size_t got = 0;
+    while (got < block.size()) {
+      const size_t n = m_source->Read(&block[got], block.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    block.resize(got);
+    if (m_bFirst) {
+      m_bFirst = false;
+      const size_t label = block.find("PGM / RUN BY / DATE");
+      if (label != std::string::npos) {
+        const size_t from = block.rfind('\n', label);
+        const size_t to = block.find('\n', label);
+        block.erase(from == std::string::npos ? 0 : from + 1, to == std::string::npos ? std::string::npos : to - from);
+      }
+    }
+    return block;
   }
-  return text;
+  bool Failed() const { return m_source->Failed(); }
+
+ private:
+  std::unique_ptr<codec::ByteSource> m_source;
+  bool m_bFirst = true;
+};
+
+bool SameText(const std::string& a, const std::string& b) {
+  ComparableText x(a), y(b);
+  std::string left, right;
+  for (;;) {
+    if (left.empty()) left = x.Next();
+    if (right.empty()) right = y.Next();
+    if (left.empty() || right.empty()) return left.empty() && right.empty() && !x.Failed() && !y.Failed();
+    const size_t n = std::min(left.size(), right.size());
+    if (left.compare(0, n, right, 0, n) != 0) return false;
+    left.erase(0, n);
+    right.erase(0, n);
+  }
 }
 
 // Joins set with cli and with previous and compares every output they
@@ -275,8 +306,7 @@ std::string SameOutputs(const std::string& cli, const std::string& previous, con
   std::sort(previousNames.begin(), previousNames.end());
   std::string verdict = names == previousNames ? "yes" : "other files";
   for (size_t i = 0; verdict == "yes" && i < names.size(); ++i) {
-    if (ComparableText((folder / names[i]).string()) != ComparableText((kept / names[i]).string()))
-      verdict = names[i] + " differs";
+    if (!SameText((folder / names[i]).string(), (kept / names[i]).string())) verdict = names[i] + " differs";
   }
   fs::remove_all(kept);
   return verdict;
