@@ -257,22 +257,17 @@ const char* ForEachLine(const char* p, const char* const end, LineFn line) {
   return RestOfLines(p, controlTo, end, line);
 }
 
-// Copies a line's n characters to to and ends it with CR LF; short lines
-// without a call, in moves of 16 bytes that overlap where n is no multiple
-// of 16 (no byte outside the line is read or written).
+// Copies a line's n characters to to and ends it with CR LF; lines of up to
+// 128 characters without a call, in moves of 16 bytes, the last of which
+// overlaps the one before where n is no multiple of 16 (no byte outside the
+// line is read or written).
 inline void PutLineAt(char* to, const char* from, size_t n) {
 #if SPLICER_SCAN_SIMD
-  if (n >= 16 && n <= 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
-    if (n > 32) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 32));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 32), c);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), d);
+  if (n >= 16 && n <= 128) {
+    for (size_t k = 0; k + 16 < n; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
   } else {
     std::memcpy(to, from, n);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "rinex/rinex_fields.h"
 
@@ -113,11 +114,13 @@ int ReadTimeFields(const char* text, size_t length, const int columns[5], int ye
 }
 
 bool IsSatelliteField(const char* text, size_t length, int column) {
-  const char system = IsBlankAt(text, length, column) ? ' ' : text[column - 1];
+  // A system letter or a blank, then a number of one or two digits in two
+  // columns (columns past the line's end count as blanks).
+  const auto at = [&](int c) { return static_cast<size_t>(c - 1) < length ? text[c - 1] : ' '; };
+  const char system = at(column);
   if (system != ' ' && (system < 'A' || system > 'Z')) return false;
-  int number = 0;
-  bool blank = false;
-  return UnsignedField(text, length, column + 1, 2, number, blank);
+  const char tens = at(column + 1);
+  return IsDigit(at(column + 2)) && (tens == ' ' || IsDigit(tens));
 }
 
 // Flag and count, and the body shared by both layouts. False for a flag
@@ -241,7 +244,7 @@ bool Rinex2EpochSyntax::Parse(const char* text, size_t length, EpochLine& epoch)
     e.continuationLines = e.count > 12 ? (e.count - 1) / 12 : 0;
     e.bodyLines = static_cast<uint64_t>(e.count) * static_cast<uint64_t>(m_nLinesPerSatellite);
   }
-  epoch = e;
+  epoch = std::move(e);
   return true;
 }
 
@@ -263,6 +266,6 @@ bool Rinex3EpochSyntax::Parse(const char* text, size_t length, EpochLine& epoch)
   e.hasTime = time == 1;
   e.needLength = 35;
   e.bodyLines = static_cast<uint64_t>(e.count);
-  epoch = e;
+  epoch = std::move(e);
   return true;
 }

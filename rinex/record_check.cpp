@@ -26,17 +26,15 @@ bool IsBlank(const char* text, size_t length) {
   return true;
 }
 
-// Seconds since 1970 of a calendar time: only differences matter.
-double Seconds(const RinexTime& t) {
-  // Days from the civil date (proleptic Gregorian calendar).
-  const int y = t.m_nYear - (t.m_nMonth <= 2 ? 1 : 0);
+// Days since 1970 of a civil date (proleptic Gregorian calendar).
+double DaysSince1970(int year, int month, int day) {
+  const int y = year - (month <= 2 ? 1 : 0);
   const int era = (y >= 0 ? y : y - 399) / 400;
   const int yoe = y - era * 400;
-  const int mp = (t.m_nMonth + 9) % 12;
-  const int doy = (153 * mp + 2) / 5 + t.m_nDay - 1;
+  const int mp = (month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + day - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const double days = static_cast<double>(era) * 146097.0 + doe - 719468.0;
-  return days * 86400.0 + t.m_nHour * 3600.0 + t.m_nMinute * 60.0 + t.m_fSecond;
+  return static_cast<double>(era) * 146097.0 + doe - 719468.0;
 }
 
 std::string Format(const RinexTime& t) {
@@ -74,6 +72,17 @@ RinexRecordCheck::RinexRecordCheck(const RinexObsHeader& header, std::string nam
 }
 
 RinexRecordCheck::~RinexRecordCheck() = default;
+
+double RinexRecordCheck::Seconds(const RinexTime& t) {
+  // Most epochs fall on the day of the one before: its days are kept.
+  if (t.m_nYear != m_nDayYear || t.m_nMonth != m_nDayMonth || t.m_nDay != m_nDayDay) {
+    m_nDayYear = t.m_nYear;
+    m_nDayMonth = t.m_nMonth;
+    m_nDayDay = t.m_nDay;
+    m_fDays = DaysSince1970(t.m_nYear, t.m_nMonth, t.m_nDay);
+  }
+  return m_fDays * 86400.0 + t.m_nHour * 3600.0 + t.m_nMinute * 60.0 + t.m_fSecond;
+}
 
 LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, size_t fullLength, bool plain) {
   ++m_nLine;

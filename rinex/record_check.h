@@ -72,6 +72,8 @@ class RinexRecordCheck : public LineChecker {
   std::string WhatLine(const char* text, size_t length, size_t fullLength, int control,
                        const std::string& subject) const;
   void Tell(uint64_t from, uint64_t to, bool haveTime, const RinexTime& time, const std::string& why);
+  // Seconds since 1970 of an epoch's time (only differences matter).
+  double Seconds(const RinexTime& t);
 
   std::unique_ptr<EpochSyntax> m_syntax;
   bool m_bRinex3 = false;
@@ -94,6 +96,12 @@ class RinexRecordCheck : public LineChecker {
   bool m_bDamageTime = false;
   RinexTime m_damageTime;
   std::string m_strDamage;
+
+  // The day Seconds met last, and its days since 1970.
+  int m_nDayYear = 0;
+  int m_nDayMonth = 0;
+  int m_nDayDay = 0;
+  double m_fDays = 0.0;
 
   // The last observation epoch written (or passed over).
   bool m_bHavePrevious = false;
