@@ -56,6 +56,148 @@ bool MayHoldControlBytes(const char* data, size_t size) {
 
 namespace {
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define SPLICER_SCAN_SIMD 1
+
+// The 64 bytes at p: a bit for each LF among them (bit i for p[i]), and
+// *control set when one of them may be a control byte (as
+// MayHoldControlBytes tells).
+inline uint64_t Scan64(const char* p, bool* control) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i below = _mm_set1_epi8(0x1f);
+  const __m128i del = _mm_set1_epi8(0x7f);
+  __m128i any = _mm_setzero_si128();
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);  // v <= 0x1f
+    const __m128i lineEnd = _mm_or_si128(isLf, _mm_cmpeq_epi8(v, cr));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_andnot_si128(lineEnd, low), _mm_cmpeq_epi8(v, del)));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isLf))) << (16 * k);
+  }
+  *control = _mm_movemask_epi8(any) != 0;
+  return bits;
+}
+
+// The same, 32 bytes at a time, on processors that have AVX2.
+__attribute__((target("avx2"))) inline uint64_t Scan64Wide(const char* p, bool* control) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i below = _mm256_set1_epi8(0x1f);
+  const __m256i del = _mm256_set1_epi8(0x7f);
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i lf0 = _mm256_cmpeq_epi8(v0, lf);
+  const __m256i lf1 = _mm256_cmpeq_epi8(v1, lf);
+  const __m256i low0 = _mm256_cmpeq_epi8(_mm256_min_epu8(v0, below), v0);
+  const __m256i low1 = _mm256_cmpeq_epi8(_mm256_min_epu8(v1, below), v1);
+  const __m256i end0 = _mm256_or_si256(lf0, _mm256_cmpeq_epi8(v0, cr));
+  const __m256i end1 = _mm256_or_si256(lf1, _mm256_cmpeq_epi8(v1, cr));
+  const __m256i any = _mm256_or_si256(
+      _mm256_or_si256(_mm256_andnot_si256(end0, low0), _mm256_andnot_si256(end1, low1)),
+      _mm256_or_si256(_mm256_cmpeq_epi8(v0, del), _mm256_cmpeq_epi8(v1, del)));
+  *control = !_mm256_testz_si256(any, any);
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lf0))) |
+         static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lf1))) << 32;
+}
+
+inline int LowestBit(uint64_t bits) { return __builtin_ctzll(bits); }
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+// ForEachLine's lines after the last whole 64 bytes (controlTo: see there).
+template <class LineFn>
+inline const char* RestOfLines(const char* p, const char* controlTo, const char* const end, LineFn& line) {
+  if (MayHoldControlBytes(p, static_cast<size_t>(end - p))) controlTo = end;
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) break;
+    line(p, lf, controlTo <= p);
+    p = lf + 1;
+  }
+  return p;
+}
+
+#if SPLICER_SCAN_SIMD
+// ForEachLine on processors with AVX2 (the scan of each 64 bytes inlined
+// where AVX2 may be used; the loop is ForEachLine's).
+template <class LineFn>
+__attribute__((target("avx2"))) const char* ForEachLineWide(const char* p, const char* const end, LineFn& caller) {
+  LineFn line = caller;  // see ForEachLine
+  const char* controlTo = p;
+  for (const char* chunk = p; end - chunk >= 64; chunk += 64) {
+    bool control = false;
+    uint64_t bits = Scan64Wide(chunk, &control);
+    if (control) controlTo = chunk + 64;
+    for (; bits != 0; bits &= bits - 1) {
+      const char* lf = chunk + LowestBit(bits);
+      line(p, lf, controlTo <= p);
+      p = lf + 1;
+    }
+  }
+  p = RestOfLines(p, controlTo, end, line);
+  caller = line;
+  return p;
+}
+#endif
+
+// Hands each complete line of [p, end) to line(start, lf, plain) (lf: its
+// LF; plain: no control byte in it, as MayHoldControlBytes tells); returns
+// where the lines end. Lines are found and judged in one pass over the
+// bytes: 64 at a time, then the rest. line is used as a copy of its own
+// (taken back at the end), which nothing outside sees: what it keeps can
+// stay in registers across the calls it makes.
+template <class LineFn>
+const char* ForEachLine(const char* p, const char* const end, LineFn& caller) {
+#if SPLICER_SCAN_SIMD
+  if (HaveAvx2()) return ForEachLineWide(p, end, caller);
+#endif
+  LineFn line = caller;
+  const char* controlTo = p;  // no line that starts from here on meets a control byte met so far
+#if SPLICER_SCAN_SIMD
+  for (const char* chunk = p; end - chunk >= 64; chunk += 64) {
+    bool control = false;
+    uint64_t bits = Scan64(chunk, &control);
+    if (control) controlTo = chunk + 64;
+    for (; bits != 0; bits &= bits - 1) {
+      const char* lf = chunk + LowestBit(bits);
+      line(p, lf, controlTo <= p);
+      p = lf + 1;
+    }
+  }
+#endif
+  p = RestOfLines(p, controlTo, end, line);
+  caller = line;
+  return p;
+}
+
+// Copies a line's n characters to to and ends it with CR LF; lines of up to
+// 128 characters without a call, in moves of 16 bytes, the last of which
+// overlaps the one before where n is no multiple of 16 (no byte outside the
+// line is read or written).
+inline void PutLineAt(char* to, const char* from, size_t n) {
+#if SPLICER_SCAN_SIMD
+  if (n >= 16 && n <= 128) {
+    for (size_t k = 0; k + 16 < n; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+  } else {
+    std::memcpy(to, from, n);
+  }
+#else
+  std::memcpy(to, from, n);
+#endif
+  to[n] = '\r';
+  to[n + 1] = '\n';
+}
+
 // The copy of a range through a LineChecker. Each line the checker does not
 // leave out is written as it comes, tentatively (see
 // TextWriter::BeginTentative) while its record is not yet known whole: kept
@@ -130,6 +272,43 @@ class CheckedCopy : private LineOutput {
   }
   // The line begun in m_line is complete (terminated: it ended with an LF).
   void LineEnded(bool terminated);
+
+  // A line's characters: from start up to its LF at lf, a CR before it not
+  // counted.
+  static size_t LengthOf(const char* start, const char* lf) {
+    const size_t n = static_cast<size_t>(lf - start);
+    return n > 0 && lf[-1] == '\r' ? n - 1 : n;
+  }
+  // The lines of a block, each to Take.
+  struct TakeLine {
+    CheckedCopy* copy;
+    void operator()(const char* start, const char* lf, bool plain) {
+      const size_t n = LengthOf(start, lf);
+      copy->Take(start, n, n, plain);
+    }
+  };
+  // Take's work without a rewriter, with where the output stands (at) kept
+  // where the copy loop keeps it.
+  struct PlaceLine {
+    LineChecker* checker;
+    size_t max;
+    TextWriter* out;
+    TextWriter::Place at;
+    void operator()(const char* start, const char* lf, bool plain) {
+      const size_t n = LengthOf(start, lf);
+      LineChecker::Verdict verdict = checker->Line(start, std::min(n, max + 1), n, plain);
+      if (n > max) verdict.action = LineChecker::kDrop;
+      if (verdict.dropHeld) at.end = at.kept;
+      if (verdict.action == LineChecker::kDrop) return;
+      if (static_cast<size_t>(at.limit - at.end) < n + 2) {
+        out->Placed(at);
+        at = out->PlaceFor(n + 2);
+      }
+      PutLineAt(at.end, start, n);
+      at.end += n + 2;
+      if (verdict.action == LineChecker::kWrite) at.kept = at.end;
+    }
+  };
   void WriteLine(const char* text, size_t length) override { m_out.WriteLine(text, length); }
 
   TextWriter& m_out;
@@ -146,138 +325,6 @@ class CheckedCopy : private LineOutput {
   char m_cBeforeLast = 0;
 };
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#define SPLICER_SCAN_SIMD 1
-
-// The 64 bytes at p: a bit for each LF among them (bit i for p[i]), and
-// *control set when one of them may be a control byte (as
-// MayHoldControlBytes tells).
-inline uint64_t Scan64(const char* p, bool* control) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i below = _mm_set1_epi8(0x1f);
-  const __m128i del = _mm_set1_epi8(0x7f);
-  __m128i any = _mm_setzero_si128();
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i isLf = _mm_cmpeq_epi8(v, lf);
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);  // v <= 0x1f
-    const __m128i lineEnd = _mm_or_si128(isLf, _mm_cmpeq_epi8(v, cr));
-    any = _mm_or_si128(any, _mm_or_si128(_mm_andnot_si128(lineEnd, low), _mm_cmpeq_epi8(v, del)));
-    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isLf))) << (16 * k);
-  }
-  *control = _mm_movemask_epi8(any) != 0;
-  return bits;
-}
-
-// The same, 32 bytes at a time, on processors that have AVX2.
-__attribute__((target("avx2"))) inline uint64_t Scan64Wide(const char* p, bool* control) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i below = _mm256_set1_epi8(0x1f);
-  const __m256i del = _mm256_set1_epi8(0x7f);
-  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const __m256i lf0 = _mm256_cmpeq_epi8(v0, lf);
-  const __m256i lf1 = _mm256_cmpeq_epi8(v1, lf);
-  const __m256i low0 = _mm256_cmpeq_epi8(_mm256_min_epu8(v0, below), v0);
-  const __m256i low1 = _mm256_cmpeq_epi8(_mm256_min_epu8(v1, below), v1);
-  const __m256i end0 = _mm256_or_si256(lf0, _mm256_cmpeq_epi8(v0, cr));
-  const __m256i end1 = _mm256_or_si256(lf1, _mm256_cmpeq_epi8(v1, cr));
-  const __m256i any = _mm256_or_si256(
-      _mm256_or_si256(_mm256_andnot_si256(end0, low0), _mm256_andnot_si256(end1, low1)),
-      _mm256_or_si256(_mm256_cmpeq_epi8(v0, del), _mm256_cmpeq_epi8(v1, del)));
-  *control = !_mm256_testz_si256(any, any);
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lf0))) |
-         static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lf1))) << 32;
-}
-
-inline int LowestBit(uint64_t bits) { return __builtin_ctzll(bits); }
-
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
-#endif
-
-// ForEachLine's lines after the last whole 64 bytes (controlTo: see there).
-template <class LineFn>
-inline const char* RestOfLines(const char* p, const char* controlTo, const char* const end, LineFn& line) {
-  if (MayHoldControlBytes(p, static_cast<size_t>(end - p))) controlTo = end;
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (lf == nullptr) break;
-    line(p, lf, controlTo <= p);
-    p = lf + 1;
-  }
-  return p;
-}
-
-#if SPLICER_SCAN_SIMD
-// ForEachLine on processors with AVX2 (the scan of each 64 bytes inlined
-// where AVX2 may be used; the loop is ForEachLine's).
-template <class LineFn>
-__attribute__((target("avx2"))) const char* ForEachLineWide(const char* p, const char* const end, LineFn& line) {
-  const char* controlTo = p;
-  for (const char* chunk = p; end - chunk >= 64; chunk += 64) {
-    bool control = false;
-    uint64_t bits = Scan64Wide(chunk, &control);
-    if (control) controlTo = chunk + 64;
-    for (; bits != 0; bits &= bits - 1) {
-      const char* lf = chunk + LowestBit(bits);
-      line(p, lf, controlTo <= p);
-      p = lf + 1;
-    }
-  }
-  return RestOfLines(p, controlTo, end, line);
-}
-#endif
-
-// Hands each complete line of [p, end) to line(start, lf, plain) (lf: its
-// LF; plain: no control byte in it, as MayHoldControlBytes tells); returns
-// where the lines end. Lines are found and judged in one pass over the
-// bytes: 64 at a time, then the rest.
-template <class LineFn>
-const char* ForEachLine(const char* p, const char* const end, LineFn line) {
-  const char* controlTo = p;  // no line that starts from here on meets a control byte met so far
-#if SPLICER_SCAN_SIMD
-  if (HaveAvx2()) return ForEachLineWide(p, end, line);
-  for (const char* chunk = p; end - chunk >= 64; chunk += 64) {
-    bool control = false;
-    uint64_t bits = Scan64(chunk, &control);
-    if (control) controlTo = chunk + 64;
-    for (; bits != 0; bits &= bits - 1) {
-      const char* lf = chunk + LowestBit(bits);
-      line(p, lf, controlTo <= p);
-      p = lf + 1;
-    }
-  }
-#endif
-  return RestOfLines(p, controlTo, end, line);
-}
-
-// Copies a line's n characters to to and ends it with CR LF; lines of up to
-// 128 characters without a call, in moves of 16 bytes, the last of which
-// overlaps the one before where n is no multiple of 16 (no byte outside the
-// line is read or written).
-inline void PutLineAt(char* to, const char* from, size_t n) {
-#if SPLICER_SCAN_SIMD
-  if (n >= 16 && n <= 128) {
-    for (size_t k = 0; k + 16 < n; k += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
-  } else {
-    std::memcpy(to, from, n);
-  }
-#else
-  std::memcpy(to, from, n);
-#endif
-  to[n] = '\r';
-  to[n + 1] = '\n';
-}
-
 void CheckedCopy::Block(const char* data, size_t size) {
   const char* const end = data + size;
   const char* p = data;
@@ -291,34 +338,14 @@ void CheckedCopy::Block(const char* data, size_t size) {
     LineEnded(true);
     p = lf + 1;
   }
-  const auto length = [](const char* start, const char* lf) {
-    const size_t n = static_cast<size_t>(lf - start);
-    return n > 0 && lf[-1] == '\r' ? n - 1 : n;
-  };
   if (m_rewriter != nullptr) {
-    p = ForEachLine(p, end, [&](const char* start, const char* lf, bool plain) {
-      const size_t n = length(start, lf);
-      Take(start, n, n, plain);
-    });
+    TakeLine take{this};
+    p = ForEachLine(p, end, take);
     RewriteApproved();
   } else {
-    // Take's work, with where the output stands kept in registers.
-    TextWriter::Place at = m_out.PlaceFor(m_nMax + 3);
-    p = ForEachLine(p, end, [&](const char* start, const char* lf, bool plain) {
-      const size_t n = length(start, lf);
-      LineChecker::Verdict verdict = m_checker.Line(start, std::min(n, m_nMax + 1), n, plain);
-      if (n > m_nMax) verdict.action = LineChecker::kDrop;
-      if (verdict.dropHeld) at.end = at.kept;
-      if (verdict.action == LineChecker::kDrop) return;
-      if (static_cast<size_t>(at.limit - at.end) < n + 2) {
-        m_out.Placed(at);
-        at = m_out.PlaceFor(n + 2);
-      }
-      PutLineAt(at.end, start, n);
-      at.end += n + 2;
-      if (verdict.action == LineChecker::kWrite) at.kept = at.end;
-    });
-    m_out.Placed(at);
+    PlaceLine place{&m_checker, m_nMax, &m_out, m_out.PlaceFor(m_nMax + 3)};
+    p = ForEachLine(p, end, place);
+    m_out.Placed(place.at);
   }
   if (p < end) {
     m_bInLine = true;
