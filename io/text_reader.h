@@ -11,9 +11,10 @@
 //   a piece of its first 99 characters (no newline) and its rest is read as
 //   the next line.
 //
-// Only one block (1 MiB by default) is held, never the whole file. Consumed()
-// counts the text bytes handed out so far (line ends included), so callers
-// never need to ask the stream for its position.
+// Only one block (512 KiB by default; two while the next is read ahead) is
+// held, never the whole file. Consumed() counts the text bytes handed out so
+// far (line ends included), so callers never need to ask the stream for its
+// position.
 //
 // A file compressed with gzip, Unix compress or bzip2, or written in compact
 // RINEX (or both), is read as the RINEX text it holds: the form is found
@@ -48,7 +49,7 @@ struct TextPiece {
 class TextReader {
  public:
   static constexpr size_t kMaxPiece = 99;
-  static constexpr size_t kDefaultBlock = size_t{1} << 20;
+  static constexpr size_t kDefaultBlock = size_t{512} << 10;
 
   // blockSize: bytes read at a time (at least 256). The first read after
   // Open or Rewind is smaller (64 KiB at most), so that reading only a header

@@ -26,7 +26,7 @@
 
 class TextWriter {
  public:
-  static constexpr size_t kDefaultBuffer = size_t{1} << 20;
+  static constexpr size_t kDefaultBuffer = size_t{512} << 10;
 
   explicit TextWriter(size_t bufferSize = kDefaultBuffer);
   // Closes an open file (its outcome is then lost: call Close() to know it).
