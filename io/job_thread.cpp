@@ -15,9 +15,18 @@ JobThread::~JobThread() {
 }
 
 std::shared_ptr<JobThread> JobThread::ForThisThread() {
-  thread_local std::shared_ptr<JobThread> mine;
-  if (mine == nullptr) mine = std::make_shared<JobThread>();
-  return mine;
+  // The thread keeps only a weak reference: the job thread ends when the
+  // last reader or writer holding it lets it go, in the course of the
+  // program. (Ending it from the thread's own end, where thread-local
+  // objects are destroyed, can hang: on Windows a thread ends holding the
+  // lock that a thread it waits for needs in order to end.)
+  thread_local std::weak_ptr<JobThread> mine;
+  std::shared_ptr<JobThread> held = mine.lock();
+  if (held == nullptr) {
+    held = std::make_shared<JobThread>();
+    mine = held;
+  }
+  return held;
 }
 
 JobThread::Ticket JobThread::Run(std::function<void()> job) {

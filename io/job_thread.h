@@ -4,11 +4,12 @@
 // handed over; the caller goes on with its own work and waits for a job
 // (by its ticket) before it touches what the job uses.
 //
-// ForThisThread() gives each thread one of its own, made when first asked
-// for: the reader and the writer of one join share it, so that its reads
-// and writes take turns on one thread beside the join's, and joins on
-// threads side by side each have theirs. Whoever holds it keeps it (and its
-// thread) alive, also past the end of the thread it was made for.
+// ForThisThread() gives each thread one of its own while anybody holds it,
+// made when asked for and none is held: the reader and the writer of one
+// join share it, so that its reads and writes take turns on one thread
+// beside the join's, and joins on threads side by side each have theirs.
+// Whoever holds it keeps it (and its thread) alive, also past the end of
+// the thread it was made for; it ends when the last holder lets it go.
 #ifndef SPLICER_IO_JOB_THREAD_H
 #define SPLICER_IO_JOB_THREAD_H
 

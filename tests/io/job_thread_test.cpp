@@ -34,8 +34,13 @@ TEST(JobThreadTest, JobsRunInTheOrderHandedOverAndAreWaitedForByTicket) {
 }
 
 TEST(JobThreadTest, EachThreadHasItsOwnAndAHolderKeepsItPastItsThread) {
-  const std::shared_ptr<JobThread> mine = JobThread::ForThisThread();
+  std::shared_ptr<JobThread> mine = JobThread::ForThisThread();
   EXPECT_EQ(mine, JobThread::ForThisThread());
+  // Let go by all, it ends; the next one asked for is new.
+  const std::weak_ptr<JobThread> gone = mine;
+  mine.reset();
+  EXPECT_TRUE(gone.expired());
+  mine = JobThread::ForThisThread();
   std::shared_ptr<JobThread> theirs;
   std::thread other([&] { theirs = JobThread::ForThisThread(); });
   other.join();
