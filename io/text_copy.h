@@ -36,8 +36,9 @@ CopyResult CopyTextFile(TextReader& in, TextWriter& out, bool skipHeader, const 
 // they stop before to. Progress is reported after every block read.
 // With a checker, every line of the range is handed to it on the way (see
 // LineChecker) and only the lines it lets through are written; the lines of
-// a record not yet known whole are held meanwhile, the others go out as the
-// block they lie in. The range must start at a line's start. With a
+// a record not yet known whole are written tentatively meanwhile (see
+// TextWriter::BeginTentative), kept or taken back as the checker decides.
+// The range must start at a line's start. With a
 // rewriter as well (only with a checker), every line let through goes to it
 // instead, and what it makes is written.
 // Returns COPY_DONE,
