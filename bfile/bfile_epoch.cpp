@@ -190,15 +190,9 @@ int64_t GPSBEpoch::Encode(const GPSBLayout& layout, unsigned char* out) const {
 }
 
 EpochRead GPSBEpoch::ReadEpoch(GPSFile& file, const GPSBLayout& layout) {
-  const int r = layout.measPerSat;
-  if (r < 0 || r > BFILE_MAX_MEAS) return EPOCH_IMPOSSIBLE;
-  unsigned char buffer[BEPOCH_MAX_SIZE];
-  if (!file.Read(buffer, BEPOCH_HEADER_SIZE, 1)) return EPOCH_SHORT;
-  const int count = LoadI8(buffer + kSatCount);
-  if (count < 0 || count > BFILE_MAX_SATS) return EPOCH_IMPOSSIBLE;
-  const size_t blocks = static_cast<size_t>(BEpochSize(count, r) - BEPOCH_HEADER_SIZE);
-  if (blocks > 0 && !file.Read(buffer + BEPOCH_HEADER_SIZE, blocks, 1)) return EPOCH_SHORT;
-  return Decode(buffer, BEPOCH_HEADER_SIZE + static_cast<int64_t>(blocks), layout);
+  GPSBStoredEpoch stored;
+  const EpochRead read = stored.Read(file, layout);
+  return read == EPOCH_COMPLETE ? Decode(stored.bytes, stored.size, layout) : read;
 }
 
 EpochRead GPSBStoredEpoch::Read(GPSFile& file, const GPSBLayout& layout) {

@@ -118,9 +118,9 @@ class GPSBEpoch {
   }
 };
 
-// An epoch as it is stored, for copying it unchanged: its bytes are read
-// with two reads as ReadEpoch reads them, and only its time of week is
-// decoded.
+// An epoch as it is stored, for copying it unchanged (and for ReadEpoch to
+// decode): its bytes, read with two reads (its header, then all its
+// satellite blocks), and its time of week.
 struct GPSBStoredEpoch {
   unsigned char bytes[BEPOCH_MAX_SIZE];
   int64_t size = 0;

@@ -229,18 +229,24 @@ class CheckedCopy : private LineOutput {
   void End();
 
  private:
-  // One line (text without its line end; length its full length, kept its
-  // characters in text): to the checker, and on as it says.
+  // What the checker says of a line (text without its line end; length its
+  // full length, of which text holds at least max + 1 characters or all): a
+  // line longer than a line can be is left out whatever it says.
+  static LineChecker::Verdict Judge(LineChecker& checker, size_t max, const char* text, size_t length, bool plain) {
+    LineChecker::Verdict verdict = checker.Line(text, std::min(length, max + 1), length, plain);
+    if (length > max) verdict.action = LineChecker::kDrop;
+    return verdict;
+  }
+  // One line (kept: its characters in text): to the checker, and on as it
+  // says.
   void Take(const char* text, size_t length, size_t kept, bool plain) {
-    LineChecker::Verdict verdict = m_checker.Line(text, std::min(length, m_nMax + 1), length, plain);
-    if (length > m_nMax) verdict.action = LineChecker::kDrop;
     if (m_rewriter == nullptr) {
-      if (verdict.dropHeld) m_out.TakeBack();
-      if (verdict.action == LineChecker::kDrop) return;
-      m_out.PutLine(text, kept);
-      if (verdict.action == LineChecker::kWrite) m_out.Keep();
+      PlaceLine place{&m_checker, m_nMax, &m_out, m_out.PlaceFor(kept + 2)};
+      place.Put(text, length, kept, plain);
+      m_out.Placed(place.at);
       return;
     }
+    const LineChecker::Verdict verdict = Judge(m_checker, m_nMax, text, length, plain);
     if (verdict.dropHeld) m_nUsed = m_nApproved;
     if (verdict.action == LineChecker::kDrop) return;
     Stage(text, kept);
@@ -287,26 +293,29 @@ class CheckedCopy : private LineOutput {
       copy->Take(start, n, n, plain);
     }
   };
-  // Take's work without a rewriter, with where the output stands (at) kept
-  // where the copy loop keeps it.
+  // Take's work without a rewriter: each line put into the output's buffer
+  // tentatively, kept or taken back as the checker says, with where the
+  // output stands (at) kept where the copy loop keeps it.
   struct PlaceLine {
     LineChecker* checker;
     size_t max;
     TextWriter* out;
     TextWriter::Place at;
-    void operator()(const char* start, const char* lf, bool plain) {
-      const size_t n = LengthOf(start, lf);
-      LineChecker::Verdict verdict = checker->Line(start, std::min(n, max + 1), n, plain);
-      if (n > max) verdict.action = LineChecker::kDrop;
+    void Put(const char* text, size_t length, size_t kept, bool plain) {
+      const LineChecker::Verdict verdict = Judge(*checker, max, text, length, plain);
       if (verdict.dropHeld) at.end = at.kept;
       if (verdict.action == LineChecker::kDrop) return;
-      if (static_cast<size_t>(at.limit - at.end) < n + 2) {
+      if (static_cast<size_t>(at.limit - at.end) < kept + 2) {
         out->Placed(at);
-        at = out->PlaceFor(n + 2);
+        at = out->PlaceFor(kept + 2);
       }
-      PutLineAt(at.end, start, n);
-      at.end += n + 2;
+      PutLineAt(at.end, text, kept);
+      at.end += kept + 2;
       if (verdict.action == LineChecker::kWrite) at.kept = at.end;
+    }
+    void operator()(const char* start, const char* lf, bool plain) {
+      const size_t n = LengthOf(start, lf);
+      Put(start, n, n, plain);
     }
   };
   void WriteLine(const char* text, size_t length) override { m_out.WriteLine(text, length); }

@@ -198,8 +198,8 @@ int DaysInMonth(int year, int month) {
 
 bool Rinex2EpochSyntax::LooksLikeEpochLine(const char* text, size_t length) const {
   // " yy mm dd hh mm ss.sssssss": blanks and digits where the fields are.
-  if (length < 26) return false;
-  for (int column : {1, 4, 7, 10, 13}) {
+  if (!MayBeEpochLine(text, length)) return false;
+  for (int column : {7, 10, 13}) {
     if (text[column - 1] != ' ') return false;
   }
   for (int column : {3, 6, 9, 12, 15}) {

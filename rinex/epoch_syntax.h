@@ -57,6 +57,12 @@ class Rinex2EpochSyntax : public EpochSyntax {
   bool Parse(const char* text, size_t length, EpochLine& epoch) const override;
   size_t ContinuationLength(const EpochLine& epoch, int k) const override;
   bool LooksLikeEpochLine(const char* text, size_t length) const override;
+  // The first test of LooksLikeEpochLine, quick enough for every line of a
+  // file: the blanks in columns 1 and 4 every epoch line has (and its
+  // length). Most other lines fail it.
+  static bool MayBeEpochLine(const char* text, size_t length) {
+    return length >= 26 && text[0] == ' ' && text[3] == ' ';
+  }
   std::string WhatIsWrong(const char* text, size_t length) const override;
   uint64_t SatellitesIn(uint64_t bodyLines) const override {
     return bodyLines / static_cast<uint64_t>(m_nLinesPerSatellite);

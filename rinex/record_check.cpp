@@ -90,10 +90,8 @@ LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, siz
   const int control = plain ? -1 : FirstControlByte(text, length);
   const bool bad = tooLong || control >= 0;
   // Most lines: one more line of the record in hand.
-  // (A RINEX 2 epoch line has blanks in columns 1 and 4: most lines are
-  // told from one by those two.)
   const bool epochLike = m_bRinex3 ? length > 0 && text[0] == '>'
-                                   : length >= 26 && text[0] == ' ' && text[3] == ' ' &&
+                                   : Rinex2EpochSyntax::MayBeEpochLine(text, length) &&
                                          m_syntax->LooksLikeEpochLine(text, length);
   if (m_state == kBody && !bad && !epochLike) {
     ++m_nBodySeen;
