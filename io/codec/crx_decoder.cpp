@@ -169,11 +169,15 @@ class CrxDecoder : public ByteSource {
     if (!Integer(text, length, difference)) return false;
     if (arc.order < 0) return FailHere("difference before the start of its arc");
     if (arc.count < arc.order) ++arc.count;
-    arc.d[arc.count] = difference;
+    // Each order's sum feeds the next one down: kept in a register rather
+    // than read back from the arc just written.
+    int64_t sum = difference;
+    arc.d[arc.count] = sum;
     for (int j = arc.count - 1; j >= 0; --j) {
-      if (!AddChecked(arc.d[j], arc.d[j + 1], arc.d[j])) return FailHere("difference overflows");
+      if (!AddChecked(arc.d[j], sum, sum)) return FailHere("difference overflows");
+      arc.d[j] = sum;
     }
-    value = arc.d[0];
+    value = sum;
     return true;
   }
 

@@ -134,49 +134,6 @@ void AppendInteger(std::string& out, int64_t value) {
   out.append(p, static_cast<size_t>(end - p));
 }
 
-bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
-  // Two digits at a time: this runs for every value of a decoded file.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char* p = out + width;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  const size_t needed = static_cast<size_t>(decimals) + 1 + (value < 0 ? 1 : 0);
-  if (needed > width) return false;
-  int i = 0;
-  for (; i + 1 < decimals; i += 2) {
-    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
-    magnitude /= 100;
-    p -= 2;
-    p[0] = kPairs[pair];
-    p[1] = kPairs[pair + 1];
-  }
-  if (i < decimals) {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  }
-  *--p = '.';
-  while (magnitude >= 10) {
-    if (p - out < 2) return false;
-    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
-    magnitude /= 100;
-    p -= 2;
-    p[0] = kPairs[pair];
-    p[1] = kPairs[pair + 1];
-  }
-  if (magnitude != 0) {
-    if (p == out) return false;
-    *--p = static_cast<char>('0' + magnitude);
-  }
-  if (value < 0) {
-    if (p == out) return false;
-    *--p = '-';
-  }
-  std::memset(out, ' ', static_cast<size_t>(p - out));
-  return true;
-}
-
 int VersionDigit(const char* line, size_t length) {
   for (size_t i = 0; i < 9 && i < length; ++i) {
     if (line[i] == ' ') continue;

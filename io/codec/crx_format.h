@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -93,8 +94,60 @@ inline bool AddChecked(int64_t a, int64_t b, int64_t& sum) {
 bool ParseFixed(const char* text, size_t length, int decimals, int64_t& value);
 // Writes value / 10^decimals right-aligned into out[0, width), with no
 // zero before the point (" -.250"), as the compact tools print it. false
-// (out undefined) when it does not fit.
-bool WriteFixed(char* out, int64_t value, int decimals, size_t width);
+// (out undefined) when it does not fit. Inline: it runs for every value
+// of a decoded file.
+inline bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = out + width;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const size_t needed = static_cast<size_t>(decimals) + 1 + (value < 0 ? 1 : 0);
+  if (needed > width) return false;
+  int i = 0;
+  for (; i + 1 < decimals; i += 2) {
+    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    p -= 2;
+    p[0] = kPairs[pair];
+    p[1] = kPairs[pair + 1];
+  }
+  if (i < decimals) {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  *--p = '.';
+  while (magnitude >= 10) {
+    if (p - out < 2) return false;
+    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    p -= 2;
+    p[0] = kPairs[pair];
+    p[1] = kPairs[pair + 1];
+  }
+  if (magnitude != 0) {
+    if (p == out) return false;
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) {
+    if (p == out) return false;
+    *--p = '-';
+  }
+  // At most 15 blanks: two overlapping stores rather than a call.
+  const size_t blanks = static_cast<size_t>(p - out);
+  static constexpr char kBlanks[] = "        ";
+  if (blanks >= 8) {
+    std::memcpy(out, kBlanks, 8);
+    std::memcpy(out + blanks - 8, kBlanks, 8);
+  } else if (blanks >= 4) {
+    std::memcpy(out, kBlanks, 4);
+    std::memcpy(out + blanks - 4, kBlanks, 4);
+  } else {
+    for (size_t i = 0; i < blanks; ++i) out[i] = ' ';
+  }
+  return true;
+}
 void AppendInteger(std::string& out, int64_t value);
 
 // The version digit of a "CRINEX VERS   / TYPE" line: the first character
