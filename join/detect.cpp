@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
+#include <string>
 
+#include "io/codec/open_stream.h"
 #include "io/file_env.h"
 #include "io/path.h"
 #include "io/text_reader.h"
@@ -26,11 +29,21 @@ FileKind DetectKind(const std::string& path) {
   }
   first = first.substr(0, first.find('\n'));
   if (first.find("RINEX VERSION / TYPE") != std::string::npos) return FileKind::kRinex;
-  // A compressed or compact file: its RINEX text's first line.
-  TextReader reader(size_t{64} << 10);
-  TextPiece piece;
-  if (reader.Open(path, false) && !reader.CanSeek() && reader.ReadPiece(piece) &&
-      std::string(piece.text, piece.length).find("RINEX VERSION / TYPE") != std::string::npos)
-    return FileKind::kRinex;
+  // A compressed or compact file: its RINEX text's first line (its first
+  // 99 characters, as a reader's first piece), decoded no further than
+  // needed: nothing of a compact file's data.
+  codec::StreamForm form;
+  std::unique_ptr<codec::ByteSource> text = codec::OpenSource(path, &form, false);
+  if (text->Failed() || (form.compression == codec::Compression::kNone && form.crxVersion == 0))
+    return FileKind::kAuto;
+  char line[TextReader::kMaxPiece];
+  size_t have = 0;
+  while (have < sizeof line) {
+    const size_t got = text->Read(line + have, sizeof line - have);
+    if (got == 0) break;
+    have += got;
+  }
+  const std::string start(line, have);
+  if (start.substr(0, start.find('\n')).find("RINEX VERSION / TYPE") != std::string::npos) return FileKind::kRinex;
   return FileKind::kAuto;
 }

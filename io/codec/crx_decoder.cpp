@@ -16,10 +16,14 @@ using crx::AddChecked;
 using crx::Arc;
 
 constexpr size_t kBlock = BlockSize(size_t{1} << 18);
+// The first read below asks for a header's worth: a reader that wants only
+// the header (to tell the file's kind, to list it) decompresses little more.
+constexpr size_t kFirstRead = size_t{16} << 10;
 
 class CrxDecoder : public ByteSource {
  public:
-  CrxDecoder(std::unique_ptr<ByteSource> inner, CrxEnd end) : m_in(std::move(inner), kBlock), m_end(end) {
+  CrxDecoder(std::unique_ptr<ByteSource> inner, CrxEnd end)
+      : m_in(std::move(inner), kBlock, kFirstRead), m_end(end) {
     m_out.reserve(kBlock);
   }
 
@@ -28,7 +32,7 @@ class CrxDecoder : public ByteSource {
       if (Failed() || m_phase == Phase::kEnd) return 0;
       m_out.clear();
       m_outPos = 0;
-      Step();
+      Step(n < kBlock ? n : kBlock);
     }
     size_t take = m_out.size() - m_outPos;
     if (take > n) take = n;
@@ -93,7 +97,10 @@ class CrxDecoder : public ByteSource {
     return false;
   }
 
-  void Step() {
+  // Decodes what comes next into m_out: a line of the compact header, the
+  // header, or epochs up to want bytes of text (the epoch that reaches it
+  // whole).
+  void Step(size_t want) {
     switch (m_phase) {
       case Phase::kVersion:
         if (!NeedLine()) return;
@@ -134,7 +141,7 @@ class CrxDecoder : public ByteSource {
         }
         return;
       case Phase::kData:
-        while (m_out.size() < kBlock && m_phase == Phase::kData && !Failed()) {
+        while (m_out.size() < want && m_phase == Phase::kData && !Failed()) {
           const size_t start = m_out.size();
           DecodeEpoch();
           if (Failed()) m_out.resize(start);  // no part of a damaged epoch goes out

@@ -18,10 +18,12 @@ namespace codec {
 namespace {
 
 constexpr size_t kBlock = BlockSize(size_t{1} << 18);
+// A header's worth of the file first (see InputBuffer), then more.
+constexpr size_t kFirstRead = size_t{16} << 10;
 
 class GzipSource : public ByteSource {
  public:
-  explicit GzipSource(std::unique_ptr<ByteSource> inner) : m_in(std::move(inner), kBlock) {
+  explicit GzipSource(std::unique_ptr<ByteSource> inner) : m_in(std::move(inner), kBlock, kFirstRead) {
     std::memset(&m_z, 0, sizeof m_z);
     if (inflateInit2(&m_z, 16 + MAX_WBITS) != Z_OK) {
       Fail("gzip: out of memory");

@@ -12,17 +12,25 @@
 #include <string_view>
 #include <vector>
 
+#include "io/byte_buffer.h"
 #include "io/codec/byte_stream.h"
 
 namespace codec {
 
 class InputBuffer {
  public:
-  InputBuffer(std::unique_ptr<ByteSource> inner, size_t blockSize)
-      : m_inner(std::move(inner)), m_block(blockSize), m_direct(m_inner->CanSeek() ? 1 : 0) {}
+  // firstRead: bytes asked of inner by the first read (at most blockSize),
+  // twice as many by each next one up to a block: a decoder whose first
+  // lines are all that is wanted (a header) then makes the stream below
+  // decode little more.
+  InputBuffer(std::unique_ptr<ByteSource> inner, size_t blockSize, size_t firstRead = 0)
+      : m_inner(std::move(inner)),
+        m_block(blockSize),
+        m_nextRead(firstRead != 0 && firstRead < blockSize ? firstRead : blockSize),
+        m_direct(m_inner->CanSeek() ? 1 : 0) {}
 
   // Unconsumed bytes: [Data(), Data() + Available()).
-  const unsigned char* Data() const { return m_block.data() + m_begin; }
+  const unsigned char* Data() const { return Block() + m_begin; }
   size_t Available() const { return m_end - m_begin; }
   void Consume(size_t n) { m_begin += n; }
   // Reads the next block when everything was consumed; false at the end of
@@ -30,7 +38,8 @@ class InputBuffer {
   bool Refill() {
     if (m_begin < m_end) return true;
     m_begin = m_end = 0;
-    m_end = m_inner->Read(reinterpret_cast<char*>(m_block.data()), m_block.size());
+    m_end = m_inner->Read(m_block.data(), m_nextRead);
+    m_nextRead = m_nextRead < m_block.size() / 2 ? 2 * m_nextRead : m_block.size();
     return m_end > 0;
   }
   enum class LineRead { kLine, kEnd, kUnended, kTooLong };
@@ -86,8 +95,11 @@ class InputBuffer {
   int64_t Size() const { return m_inner->Size(); }
 
  private:
+  const unsigned char* Block() const { return reinterpret_cast<const unsigned char*>(m_block.data()); }
+
   std::unique_ptr<ByteSource> m_inner;
-  std::vector<unsigned char> m_block;
+  ByteBuffer m_block;  // not filled with zeros: only what is read is used
+  size_t m_nextRead;
   size_t m_begin = 0;
   size_t m_end = 0;
   uint64_t m_direct;

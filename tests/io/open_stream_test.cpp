@@ -1,11 +1,13 @@
 // OpenSource and OpenSink: every compression with and without compact
 // RINEX, found from the content whatever the name; progress in file bytes;
-// cut-off files of every form fail with the offset where reading stopped.
+// cut-off files of every form fail with the offset where reading stopped; a
+// header read without decompressing the data.
 #include "io/codec/bzip2_stream.h"
 #include "io/codec/open_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,28 @@ std::string SmallRinex3(int epochs) {
                   e % 1000);
     text += line;
     std::snprintf(line, sizeof line, "E11  %12.3f   %13.3f 6\n", 24000000.0 - 80.125 * e, 126000000.0 - 420.5 * e);
+    text += line;
+  }
+  return text;
+}
+
+// The same layout with values that vary at random, which compress poorly:
+// a file of some size in every form.
+std::string NoisyRinex3(int epochs) {
+  std::string text = SmallRinex3(0);
+  uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0;
+  };
+  for (int e = 0; e < epochs; ++e) {
+    char line[128];
+    std::snprintf(line, sizeof line, "> 2024 05 06 %02d %02d %02d.0000000  0  2\n", e / 3600, e / 60 % 60, e % 60);
+    text += line;
+    std::snprintf(line, sizeof line, "G05  %12.3f   %13.3f 7        41.%03d\n", 21000000.0 + 1e6 * next(),
+                  110000000.0 + 1e7 * next(), e % 1000);
+    text += line;
+    std::snprintf(line, sizeof line, "E11  %12.3f   %13.3f 6\n", 24000000.0 - 1e6 * next(), 126000000.0 - 1e7 * next());
     text += line;
   }
   return text;
@@ -168,6 +192,46 @@ TEST(OpenStreamTest, ShortAndEmptyFilesArePlain) {
     EXPECT_TRUE(found == StreamForm()) << bytes.size() << " bytes";
     EXPECT_EQ(codec_test::Drain(*source), bytes);
     EXPECT_FALSE(source->Failed());
+  }
+}
+
+// Counts the bytes read from the file below a stack.
+class CountingSource : public codec::ByteSource {
+ public:
+  explicit CountingSource(std::string bytes, uint64_t* count) : m_inner(std::move(bytes)), m_count(count) {}
+  size_t Read(char* buf, size_t n) override {
+    const size_t got = m_inner.Read(buf, n);
+    *m_count += got;
+    return got;
+  }
+  uint64_t Offset() const override { return m_inner.Offset(); }
+  bool CanSeek() const override { return true; }
+  bool Seek(uint64_t offset) override { return m_inner.Seek(offset); }
+  int64_t Size() const override { return m_inner.Size(); }
+
+ private:
+  codec::MemorySource m_inner;
+  uint64_t* m_count;
+};
+
+TEST(OpenStreamTest, AHeaderIsReadWithoutDecompressingTheData) {
+  // Telling a file's kind or listing it reads its first lines: of a large
+  // compressed file, a header's worth of its bytes, not a block of them.
+  testing_support::TempDir dir;
+  const std::string text = NoisyRinex3(12000);
+  for (const StreamForm& form : AllForms()) {
+    if (form.compression != Compression::kGzip) continue;
+    const std::string path = dir.File("large_" + FormName(form));
+    ASSERT_TRUE(WriteFile(path, form, text)) << FormName(form);
+    const std::string bytes = testing_support::ReadFile(path);
+    ASSERT_GT(bytes.size(), size_t{256} << 10) << FormName(form) << ": the file must be larger than a block";
+    uint64_t read = 0;
+    auto source = codec::StackSource(std::make_unique<CountingSource>(bytes, &read), nullptr, false);
+    char header[200];
+    size_t have = 0;
+    for (size_t got; have < sizeof header && (got = source->Read(header + have, sizeof header - have)) > 0;) have += got;
+    EXPECT_EQ(std::string(header, have), text.substr(0, sizeof header)) << FormName(form);
+    EXPECT_LE(read, uint64_t{64} << 10) << FormName(form);
   }
 }
 
