@@ -89,6 +89,28 @@ bool TextReader::Open(const std::string& path, bool readAhead) {
   return true;
 }
 
+bool TextReader::OpenStandIn(std::FILE* stream, uint64_t fileSize, bool readAhead) {
+  Close();
+  if (stream == nullptr) return false;
+  if (SeekStream(stream, 0, SEEK_SET) != 0) {
+    std::fclose(stream);
+    return false;
+  }
+  m_pFile = stream;
+  m_bReadAhead = readAhead;
+  m_strPath.clear();
+  m_strError.clear();
+  m_bFailed = false;
+  m_bStopped = false;
+  m_nStopAt = 0;
+  m_nStandInText = Size();
+  m_nFileSize = fileSize;
+  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+  if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
+  Reset();
+  return true;
+}
+
 bool TextReader::OpenSource() {
   m_pSource = codec::OpenSource(m_strPath, &m_form, m_bReadAhead);
   // Opened a moment ago: what fails now is the content.
@@ -121,6 +143,7 @@ void TextReader::Close() {
   m_pFile = nullptr;
   m_pSource.reset();
   m_form = codec::StreamForm();
+  m_nStandInText = 0;
   m_bStopped = false;
   m_nStopAt = 0;
   Reset();
@@ -128,6 +151,10 @@ void TextReader::Close() {
 
 uint64_t TextReader::SourceOffset() const {
   if (m_pSource != nullptr) return m_pSource->Offset();
+  if (m_nStandInText != 0) {
+    const double share = static_cast<double>(m_nConsumed) / static_cast<double>(m_nStandInText);
+    return static_cast<uint64_t>(share * static_cast<double>(m_nFileSize));
+  }
   return m_nConsumed;
 }
 

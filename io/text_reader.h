@@ -67,6 +67,14 @@ class TextReader {
   // while a block is used (for reading it through); without, in the reading
   // thread and no further than asked (for a header).
   bool Open(const std::string& path, bool readAhead = true);
+  // Reads stream, plain text this reader now owns (Close closes it), as the
+  // text of a file of fileSize bytes on disk: the text of a compressed or
+  // compact file decoded once into a stand-in (TextStandIn). It is read as
+  // a plain file, seekable; FileSize() is fileSize and SourceOffset() the
+  // same share of it as the text handed out is of the whole text, so that
+  // progress counts the file's bytes. False (stream closed) when stream is
+  // null or cannot be positioned.
+  bool OpenStandIn(std::FILE* stream, uint64_t fileSize, bool readAhead = true);
   // Closes the file (if any). Safe to call twice.
   void Close();
   bool IsOpen() const { return m_pFile != nullptr || m_pSource != nullptr; }
@@ -148,6 +156,7 @@ class TextReader {
   std::string m_strPath;
   std::string m_strError;
   uint64_t m_nFileSize = 0;
+  uint64_t m_nStandInText = 0;  // a stand-in's text size (OpenStandIn); 0 otherwise
   ByteBuffer m_buffer;
   size_t m_nBlock;
   size_t m_nNextRead = 0;  // size of the next read

@@ -108,6 +108,9 @@ std::vector<std::string> InLayoutOf(const RinexObsHeader& header, const ObsTypeU
 struct RinexJoinFormat::Input {
   std::string path;
   std::unique_ptr<RinexObsHeader> header;
+  // Its text decoded once (a compressed or compact input), read in its
+  // place; let go once its data are copied.
+  std::shared_ptr<TextStandIn> standIn;
   GPSTime first;  // the times of its first and last observation epochs
   GPSTime last;
   // Its first observation epoch is left out of the copy: the record from
@@ -149,10 +152,13 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
   };
   std::vector<Read> reads(paths.size());
   std::atomic<size_t> next{0};
+  // A compressed or compact input is decoded once, into a stand-in beside
+  // the output, while it is read here.
+  m_standIns = std::make_unique<TextStandIns>(request.output);
   const auto readSome = [&](TextReader& reader) {
     for (size_t i; (i = next++) < paths.size();) {
       reads[i].file = std::make_unique<GPSRinexObsFile>(paths[i]);
-      reads[i].header = reads[i].file->ReadObsHeader(&reader);
+      reads[i].header = reads[i].file->ReadObsHeader(&reader, m_standIns.get());
     }
   };
   std::thread second([&] {
@@ -189,6 +195,7 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     Input input;
     input.path = path;
     input.header = std::move(reads[i].header);
+    input.standIn = file.GetStandIn();
     input.first = file.GetFirstObs();
     input.last = file.GetLastObs();
     m_inputs.push_back(std::move(input));
@@ -198,6 +205,11 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     return Status::IoError("None of the " + std::to_string(paths.size()) +
                            " input files has a usable RINEX observation header");
   return Status::Ok();
+}
+
+bool RinexJoinFormat::OpenInput(const Input& input, bool readAhead) {
+  if (input.standIn == nullptr) return m_reader.Open(input.path, readAhead);
+  return m_reader.OpenStandIn(input.standIn->OpenStream(), input.standIn->FileSize(), readAhead);
 }
 
 Status RinexJoinFormat::CheckSetup(size_t earlier, size_t later) const {
@@ -214,7 +226,7 @@ BoundaryRecords RinexJoinFormat::ReadBoundaryRecord(const Input& input, bool las
   const Rinex3EpochSyntax rinex3;
   const EpochSyntax& syntax = header.m_nVersion >= 3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
   // The first record lies near the start: nothing is decoded ahead for it.
-  if (!m_reader.Open(input.path, last)) return BoundaryRecords::kUnreadable;
+  if (!OpenInput(input, last)) return BoundaryRecords::kUnreadable;
   bool found = false;
   if (last) {
     EpochExtent extent;
@@ -291,7 +303,7 @@ BoundaryRecords RinexJoinFormat::LeaveOutEpochsThrough(size_t index, const GPSTi
   const Rinex3EpochSyntax rinex3;
   const EpochSyntax& syntax = header.m_nVersion >= 3 ? static_cast<const EpochSyntax&>(rinex3) : rinex2;
   // The epochs repeated lie near the start: nothing is decoded ahead.
-  if (!m_reader.Open(input.path, false)) return BoundaryRecords::kUnreadable;
+  if (!OpenInput(input, false)) return BoundaryRecords::kUnreadable;
   RecordsThrough records;
   const bool found = FindRecordsThrough(m_reader, header.m_nDataStart, syntax, through, records);
   const bool failed = m_reader.Failed();
@@ -410,7 +422,7 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
     // epoch left out included).
     for (const std::string& line : input.setupRecord) writer.WriteLine(line);
     if (writer.Failed()) return Status::IoError(CannotWrite(outputs, kObsOutput, writer));
-    if (!m_reader.Open(input.path))
+    if (!OpenInput(input, true))
       return Status::IoError(FileNameOf(input.path) + " cannot be opened to copy its data (" + input.path + ")");
     const RinexObsHeader& header = *input.header;
     // Every record is checked on its way through: the damaged ones are left
@@ -441,6 +453,7 @@ Status RinexJoinFormat::WriteObservations(JoinOutputs& outputs, JoinProgress& pr
     const std::string readProblem = m_reader.Error();
     m_reader.Close();
     input.header.reset();
+    input.standIn.reset();
     switch (result) {
       case COPY_DONE:
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/text_reader.h"
+#include "io/text_stand_in.h"
 #include "join/format.h"
 #include "rinex/epoch_scan.h"
 #include "rinex/nav_file.h"
@@ -86,6 +87,9 @@ class RinexJoinFormat : public JoinFormat {
   // time: where given, the time of the record's epoch.
   BoundaryRecords ReadBoundaryRecord(const Input& input, bool last, RecordSpan& record,
                                      std::vector<std::string>& lines, RinexTime* time);
+  // Opens input's text in m_reader: its stand-in where it has one, else
+  // the file.
+  bool OpenInput(const Input& input, bool readAhead);
   Status WriteObservations(JoinOutputs& outputs, JoinProgress& progress, Notices* notices);
   Status WriteNavigation(JoinOutputs& outputs, size_t index, const NavJoinPlan& plan, JoinProgress& progress,
                          Notices* notices);
@@ -95,7 +99,8 @@ class RinexJoinFormat : public JoinFormat {
   std::vector<size_t> m_order;     // join order (Prepare)
   JoinedHeader m_joined;           // the joined header's changes (Prepare)
   std::vector<NavJoinPlan> m_navPlans;
-  TextReader m_reader;
+  std::unique_ptr<TextStandIns> m_standIns;  // made for the join's inputs (ReadInputs)
+  TextReader m_reader;  // last: closed before the stand-ins it may read go
 };
 
 #endif  // SPLICER_RINEX_RINEX_JOIN_H

@@ -429,7 +429,7 @@ void GPSRinexObsFile::ScanData(TextReader& reader, RinexObsHeader& header) {
   }
 }
 
-std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reader) {
+std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reader, TextStandIns* standIns) {
   m_nStatus = OBS_HEADER_NOT_ACCEPTED;
   m_bValid = false;
   m_strReason.clear();
@@ -438,6 +438,7 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_notices.clear();
   m_strStop.clear();
   m_form = codec::StreamForm();
+  m_standIn.reset();
   m_bNoEpoch = false;
 
   TextReader ownReader(size_t{64} << 10);
@@ -453,6 +454,20 @@ std::unique_ptr<RinexObsHeader> GPSRinexObsFile::ReadObsHeader(TextReader* reade
   m_form = in.Form();
   auto header = std::make_unique<RinexObsHeader>();
   const ParseEnd end = ParseObsHeader(in, *header);
+  if (end == PARSE_HEADER_END && standIns != nullptr &&
+      (m_form.compression != codec::Compression::kNone || m_form.crxVersion != 0)) {
+    // Its data are read once: the text decoded into a stand-in serves the
+    // search for its epochs here and every pass the join makes later.
+    m_standIn = standIns->Make(m_strName);
+    std::FILE* text = m_standIn != nullptr ? m_standIn->OpenStream() : nullptr;
+    if (text == nullptr || !in.OpenStandIn(text, m_standIn->FileSize(), false)) {
+      m_standIn.reset();
+      if (!in.IsOpen() && !in.Open(m_strName, false)) {
+        m_strReason = "cannot be opened";
+        return nullptr;
+      }
+    }
+  }
   if (end == PARSE_HEADER_END) ScanData(in, *header);
   // Compressed or compact data that stop early are read like a plain file
   // cut at that point; only other read errors refuse the file.

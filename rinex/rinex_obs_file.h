@@ -26,6 +26,7 @@
 
 #include "gps/gps_time.h"
 #include "io/codec/open_stream.h"
+#include "io/text_stand_in.h"
 #include "join/notice.h"
 #include "rinex/rinex_obs_header.h"
 
@@ -100,7 +101,11 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // and GetRejectReason() says why.
   // reader: an optional reader to use (its buffer is reused; it is closed on
   // return); without one the call uses its own.
-  std::unique_ptr<RinexObsHeader> ReadObsHeader(TextReader* reader = nullptr);
+  // standIns: where given, a compressed or compact file whose header was
+  // read is decoded once into a stand-in (GetStandIn()), whose plain text
+  // the rest of the reading (and of the join) uses; a file that gets none
+  // is read as it is.
+  std::unique_ptr<RinexObsHeader> ReadObsHeader(TextReader* reader = nullptr, TextStandIns* standIns = nullptr);
   bool CheckHeader() override;
   int ResetInterval() override;
 
@@ -139,6 +144,9 @@ class GPSRinexObsFile : public GPSObsFileReader {
   // The form the last ReadObsHeader found the file in (compression and
   // compact RINEX; none for a plain file).
   const codec::StreamForm& GetForm() const { return m_form; }
+  // The stand-in the last ReadObsHeader made of the file's text (see
+  // standIns there); null when none was made.
+  const std::shared_ptr<TextStandIn>& GetStandIn() const { return m_standIn; }
   // What the user should know of an accepted file (compressed or compact
   // data that stop early, "NAME: the compressed data stop at byte N; the
   // epochs after T are left out", first, and an incomplete last epoch left
@@ -181,6 +189,7 @@ class GPSRinexObsFile : public GPSObsFileReader {
   Notices m_notices;
   std::string m_strStop;
   codec::StreamForm m_form;
+  std::shared_ptr<TextStandIn> m_standIn;
   bool m_bNoEpoch = false;
   bool m_bNotObservation = false;
 };

@@ -74,15 +74,6 @@ int CrxVersion(const std::string& start) {
   return digit > 0 ? digit : 0;
 }
 
-// The compact RINEX decoder over text; piped, it decodes on a thread of its
-// own, beside the decompression's and the reader's.
-std::unique_ptr<ByteSource> CrxDecoderOn(std::unique_ptr<ByteSource> text, Compression below, bool pipe) {
-  const bool checked = below == Compression::kGzip || below == Compression::kBzip2;
-  auto decoder = MakeCrxDecoder(std::move(text), checked ? CrxEnd::kChecked : CrxEnd::kUnchecked);
-  if (!pipe) return decoder;
-  return MakePipeSource(std::move(decoder));
-}
-
 // The compression whose magic number the first bytes of a file hold.
 Compression CompressionOf(const char* first, size_t size) {
   const auto byte = [&](size_t i) { return i < size ? static_cast<unsigned char>(first[i]) : 0u; };
@@ -111,6 +102,13 @@ const char* CompressionSuffix(Compression compression) {
       break;
   }
   return "";
+}
+
+std::unique_ptr<ByteSource> CompactDecoderOn(std::unique_ptr<ByteSource> text, Compression below, bool pipe) {
+  const bool checked = below == Compression::kGzip || below == Compression::kBzip2;
+  auto decoder = MakeCrxDecoder(std::move(text), checked ? CrxEnd::kChecked : CrxEnd::kUnchecked);
+  if (!pipe) return decoder;
+  return MakePipeSource(std::move(decoder));
 }
 
 std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form, bool pipe,
@@ -152,11 +150,11 @@ std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, Stream
   if (form != nullptr) *form = found;
   if (text->CanSeek() && text->Seek(0)) {
     if (found.crxVersion == 0 || !decodeCompact) return text;
-    return CrxDecoderOn(std::move(text), found.compression, pipe);
+    return CompactDecoderOn(std::move(text), found.compression, pipe);
   }
   text = std::make_unique<PeekSource>(std::move(text), std::move(start));
   if (found.crxVersion == 0 || !decodeCompact) return text;
-  return CrxDecoderOn(std::move(text), found.compression, pipe);
+  return CompactDecoderOn(std::move(text), found.compression, pipe);
 }
 
 std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form, bool pipe, bool decodeCompact) {

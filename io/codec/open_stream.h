@@ -48,6 +48,13 @@ std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form
 std::unique_ptr<ByteSource> StackSource(std::unique_ptr<ByteSource> file, StreamForm* form = nullptr,
                                         bool pipe = true, bool decodeCompact = true);
 
+// The compact RINEX decoder over text, the compact text of a file whose
+// compression was below (kNone for none): the end of the text is taken as
+// proven where below has a trailer that proves it (gzip, bzip2; see
+// CrxEnd). pipe: it decodes on a thread of its own, beside the
+// decompression's and the reader's.
+std::unique_ptr<ByteSource> CompactDecoderOn(std::unique_ptr<ByteSource> text, Compression below, bool pipe);
+
 struct SinkOptions {
   int gzipLevel = 6;
   CrxOptions crx;

@@ -1,17 +1,23 @@
 // OpenSource and OpenSink: every compression with and without compact
 // RINEX, found from the content whatever the name; progress in file bytes;
 // cut-off files of every form fail with the offset where reading stopped; a
-// header read without decompressing the data.
+// header read without decompressing the data. Text stand-ins: a file's text
+// decoded once, read back as plain text.
 #include "io/codec/bzip2_stream.h"
 #include "io/codec/open_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "io/codec_test_data.h"
+#include "io/staged_output.h"
+#include "io/text_reader.h"
+#include "io/text_stand_in.h"
 #include "support/test_files.h"
 
 namespace {
@@ -233,6 +239,87 @@ TEST(OpenStreamTest, AHeaderIsReadWithoutDecompressingTheData) {
     EXPECT_EQ(std::string(header, have), text.substr(0, sizeof header)) << FormName(form);
     EXPECT_LE(read, uint64_t{64} << 10) << FormName(form);
   }
+}
+
+TEST(TextStandInTest, EveryEncodedFormIsDecodedOnceIntoPlainText) {
+  testing_support::TempDir dir;
+  const std::string text = NoisyRinex3(2000);
+  TextStandIns standIns(dir.File("joined.rnx"));
+  for (const StreamForm& form : AllForms()) {
+    const std::string path = dir.File("in_" + FormName(form));
+    ASSERT_TRUE(WriteFile(path, form, text)) << FormName(form);
+    std::shared_ptr<TextStandIn> standIn = standIns.Make(path);
+    if (form == StreamForm()) {
+      EXPECT_EQ(standIn, nullptr) << "plain text is read as it is";
+      continue;
+    }
+    ASSERT_NE(standIn, nullptr) << FormName(form);
+    const uint64_t size = testing_support::ReadFile(path).size();
+    EXPECT_EQ(standIn->TextSize(), text.size()) << FormName(form);
+    EXPECT_EQ(standIn->FileSize(), size) << FormName(form);
+    // Read as a plain file; progress in the bytes of the file it stands for.
+    TextReader reader;
+    ASSERT_TRUE(reader.OpenStandIn(standIn->OpenStream(), standIn->FileSize())) << FormName(form);
+    EXPECT_TRUE(reader.CanSeek()) << FormName(form);
+    EXPECT_EQ(reader.FileSize(), size) << FormName(form);
+    std::string back;
+    uint64_t last = 0;
+    bool monotonic = true;
+    const char* data = nullptr;
+    size_t got = 0;
+    while (reader.ReadBlock(data, got)) {
+      back.append(data, got);
+      monotonic = monotonic && reader.SourceOffset() >= last && reader.SourceOffset() <= size;
+      last = reader.SourceOffset();
+    }
+    EXPECT_FALSE(reader.Failed()) << FormName(form);
+    EXPECT_EQ(back, text) << FormName(form);
+    EXPECT_TRUE(monotonic) << FormName(form);
+    EXPECT_EQ(reader.SourceOffset(), size) << FormName(form);
+  }
+}
+
+TEST(TextStandInTest, DamagedOrOverBudgetFilesGetNoneAndNothingIsLeftBehind) {
+  // Named hidden files, as where the system has no unnamed ones: what is
+  // on disk can be seen.
+  AllowUnnamedStaging(false);
+  testing_support::TempDir dir;
+  const std::string text = NoisyRinex3(2000);
+  StreamForm gzip;
+  gzip.compression = Compression::kGzip;
+  const std::string whole = dir.File("whole.rnx.gz");
+  ASSERT_TRUE(WriteFile(whole, gzip, text));
+  const std::string bytes = testing_support::ReadFile(whole);
+  const std::string cut = dir.File("cut.rnx.gz");
+  testing_support::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  // Within the budget, but a thousand times its file's size.
+  const std::string bomb = dir.File("bomb.rnx.gz");
+  ASSERT_TRUE(WriteFile(bomb, gzip, SmallRinex3(0) + std::string(text.size(), ' ')));
+  const uint64_t budget = text.size() + text.size() / 2;
+  {
+    TextStandIns standIns(dir.File("joined.rnx"), budget);
+    EXPECT_EQ(standIns.Make(cut), nullptr) << "a cut-off file is read as it is";
+    EXPECT_EQ(standIns.Left(), budget) << "what it took comes back";
+    EXPECT_EQ(standIns.Make(bomb), nullptr) << "text that blows up far beyond its file";
+    EXPECT_EQ(standIns.Left(), budget);
+    std::shared_ptr<TextStandIn> first = standIns.Make(whole);
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> during = names();
+    ASSERT_EQ(during.size(), 4u);
+    EXPECT_EQ(during[0].rfind(".joined.rnx.part-", 0), 0u) << during[0];
+    EXPECT_EQ(standIns.Make(whole), nullptr) << "past the budget";
+    EXPECT_EQ(standIns.Left(), budget - text.size());
+    EXPECT_EQ(names().size(), 4u);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"bomb.rnx.gz", "cut.rnx.gz", "whole.rnx.gz"}));
+  AllowUnnamedStaging(true);
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "job/join_job.h"
+#include "join/observer.h"
 #include "join/status.h"
+#include "io/staged_output.h"
 #include "io/codec/bzip2_stream.h"
 #include "io/codec/open_stream.h"
 #include "rinex/epoch_scan.h"
@@ -131,6 +134,64 @@ TEST(CompressedJoinTest, InputsInEveryFormJoinIntoEveryOutputForm) {
       }
     }
   }
+}
+
+// Acts when the join starts writing: the inputs are ruined then, so that
+// a join that read them again would fail; keeps the fractions it is given.
+class RuinInputsWhenWriting : public JoinObserver {
+ public:
+  explicit RuinInputsWhenWriting(Lines paths) : m_paths(std::move(paths)) {}
+  void OnPhase(JoinPhase phase, double fraction) override {
+    if (phase != JoinPhase::kWriting) return;
+    if (!m_done)
+      for (const std::string& path : m_paths) WriteFile(path, "not what it was\n");
+    m_done = true;
+    fractions.push_back(fraction);
+  }
+  std::vector<double> fractions;
+
+ private:
+  Lines m_paths;
+  bool m_done = false;
+};
+
+TEST(CompressedJoinTest, CompressedAndCompactInputsAreDecodedOnceBeforeAnythingIsWritten) {
+  // Their text, decoded while their times are found, serves the copy: the
+  // files themselves are not read again (here they are gone by then), and
+  // progress still counts their bytes on disk.
+  RinexGenOptions a;
+  a.epochs = 300;
+  a.types = {"C1", "L1", "L2", "P2"};
+  const RinexGenOptions b = FollowingFile(a, a.interval);
+  const RinexGenOptions c = FollowingFile(b, b.interval);
+  TempDir dir;
+  const Lines inputs = {dir.File("a.05o.gz"), dir.File("b.05d.gz"), dir.File("c.05d")};
+  WriteFile(inputs[0], Encoded(MakeRinexObs(a), codec::Compression::kGzip, false));
+  WriteFile(inputs[1], Encoded(MakeRinexObs(b), codec::Compression::kGzip, true));
+  WriteFile(inputs[2], Encoded(MakeRinexObs(c), codec::Compression::kNone, true));
+  Lines expected;
+  for (const RinexGenOptions* options : std::vector<const RinexGenOptions*>{&a, &b, &c}) {
+    const Lines data = Data(MakeRinexObs(*options));
+    expected.insert(expected.end(), data.begin(), data.end());
+  }
+  // Hidden files where they can be seen (no unnamed ones).
+  AllowUnnamedStaging(false);
+  RuinInputsWhenWriting ruin(inputs);
+  auto job = std::make_unique<JoinJob>(nullptr, JoinRinexFiles);
+  job->m_pFiles = &inputs;
+  job->m_strOutput = dir.File("joined.05o");
+  job->m_bRinex = 1;
+  job->SetObserver(&ruin);
+  JoinRinexFiles(job.get());
+  AllowUnnamedStaging(true);
+  ASSERT_EQ(job->GetStatus(), JOIN_DONE) << job->GetDetail();
+  EXPECT_EQ(Data(ReadFile(dir.File("joined.05o"))), expected);
+  ASSERT_FALSE(ruin.fractions.empty());
+  EXPECT_LE(*std::max_element(ruin.fractions.begin(), ruin.fractions.end()), 1.0 + 1e-9);
+  EXPECT_GE(ruin.fractions.back(), 0.99);
+  // Nothing of the decoded text is left beside the output.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+    EXPECT_EQ(entry.path().filename().string().find(".joined"), std::string::npos) << entry.path();
 }
 
 // The joined text without its PGM / RUN BY / DATE line, which tells when
