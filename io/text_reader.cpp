@@ -62,6 +62,9 @@ bool TextReader::Open(const std::string& path, bool readAhead) {
   if (!NotARegularFile(path).empty()) return false;
   m_pFile = OpenFile(path, "rb");
   if (m_pFile == nullptr) return false;
+  // Reads go straight into our own block buffer (and finding the size or
+  // the first bytes reads nothing ahead).
+  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
   m_strPath = path;
   m_strError.clear();
   m_bFailed = false;
@@ -82,8 +85,6 @@ bool TextReader::Open(const std::string& path, bool readAhead) {
     Close();
     return false;
   }
-  // Reads go straight into our own block buffer.
-  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
   if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
   Reset();
   return true;
