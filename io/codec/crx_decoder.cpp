@@ -166,14 +166,48 @@ class CrxDecoder : public ByteSource {
       if (text[0] < '0' || text[0] > '0' + crx::kMaxOrder) return FailHere("bad arc start");
       int64_t start = 0;
       if (!Integer(text + 2, length - 2, start)) return false;
-      arc.order = text[0] - '0';
-      arc.count = 0;
-      arc.d[0] = start;
-      value = start;
+      StartArc(text[0] - '0', start, arc, value);
       return true;
     }
     int64_t difference = 0;
     if (!Integer(text, length, difference)) return false;
+    return Difference(difference, arc, value);
+  }
+
+  // The number field of a satellite line that starts at pos, up to the
+  // blank after it or the end of the line, read the way Number reads it,
+  // in one pass; pos moves past the blank. present: the field holds a
+  // number (an empty one, a lone blank, leaves the value missing).
+  bool Field(const char* line, size_t length, size_t& pos, Arc& arc, int64_t& value, bool& present) {
+    size_t i = pos;
+    present = i < length && line[i] != ' ';
+    if (!present) {
+      pos = i + 1;
+      return true;
+    }
+    if (i + 1 < length && line[i + 1] == '&') {
+      if (line[i] < '0' || line[i] > '0' + crx::kMaxOrder) return FailHere("bad arc start");
+      const int order = line[i] - '0';
+      i += 2;
+      int64_t start = 0;
+      if (!IntegerToBlank(line, length, i, start)) return false;
+      StartArc(order, start, arc, value);
+    } else {
+      int64_t difference = 0;
+      if (!IntegerToBlank(line, length, i, difference) || !Difference(difference, arc, value)) return false;
+    }
+    pos = i + 1;
+    return true;
+  }
+
+  static void StartArc(int order, int64_t start, Arc& arc, int64_t& value) {
+    arc.order = order;
+    arc.count = 0;
+    arc.d[0] = start;
+    value = start;
+  }
+
+  bool Difference(int64_t difference, Arc& arc, int64_t& value) {
     if (arc.order < 0) return FailHere("difference before the start of its arc");
     if (arc.count < arc.order) ++arc.count;
     // Each order's sum feeds the next one down: kept in a register rather
@@ -201,6 +235,25 @@ class CrxDecoder : public ByteSource {
       if (text[i] < '0' || text[i] > '9') return FailHere("bad number");
       result = result * 10 + (text[i] - '0');
     }
+    value = negative ? -result : result;
+    return true;
+  }
+
+  // Integer over line from i up to the next blank or the end (i ends there).
+  bool IntegerToBlank(const char* line, size_t length, size_t& i, int64_t& value) {
+    bool negative = false;
+    if (i < length && line[i] == '-') {
+      negative = true;
+      ++i;
+    }
+    int64_t result = 0;
+    size_t digits = 0;
+    for (; i < length && line[i] != ' '; ++i) {
+      const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+      if (digit > 9 || ++digits > 18) return FailHere("bad number");
+      result = result * 10 + static_cast<int64_t>(digit);
+    }
+    if (digits == 0) return FailHere("bad number");
     value = negative ? -result : result;
     return true;
   }
@@ -309,13 +362,10 @@ class CrxDecoder : public ByteSource {
     const size_t length = m_text.size();
     size_t pos = 0;
     for (int k = 0; k < types && pos <= length; ++k) {
-      size_t end = pos;
-      while (end < length && line[end] != ' ') ++end;
-      if (end > pos) {
-        if (!Number(line + pos, end - pos, sat.arcs[static_cast<size_t>(k)], m_values[static_cast<size_t>(k)])) return false;
-        m_present[static_cast<size_t>(k)] = 1;
-      }
-      pos = end + 1;
+      bool present = false;
+      if (!Field(line, length, pos, sat.arcs[static_cast<size_t>(k)], m_values[static_cast<size_t>(k)], present))
+        return false;
+      if (present) m_present[static_cast<size_t>(k)] = 1;
     }
     if (pos < length) crx::ApplyTextDiff(sat.flags, line + pos, length - pos);
     // Compact RINEX 1.0: a missing value has no flags, and the next ones are

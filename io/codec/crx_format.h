@@ -84,8 +84,9 @@ void AppendTextDiff(std::string& out, const std::string& previous, const char* c
 int ParseCount(const char* text, size_t length);
 // Adds with a check for 64-bit overflow.
 inline bool AddChecked(int64_t a, int64_t b, int64_t& sum) {
-  if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) return false;
-  sum = a + b;
+  int64_t result = 0;
+  if (__builtin_add_overflow(a, b, &result)) return false;
+  sum = result;
   return true;
 }
 // Parses fixed-point field of the given decimals ("-123.456", " .500")
@@ -118,7 +119,7 @@ inline bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
     magnitude /= 10;
   }
   *--p = '.';
-  while (magnitude >= 10) {
+  while (magnitude > UINT32_MAX) {
     if (p - out < 2) return false;
     const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
     magnitude /= 100;
@@ -126,6 +127,18 @@ inline bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
     p[0] = kPairs[pair];
     p[1] = kPairs[pair + 1];
   }
+  // The integer part of an observation fits 32 bits: divisions there are
+  // cheaper.
+  uint32_t small = static_cast<uint32_t>(magnitude);
+  while (small >= 10) {
+    if (p - out < 2) return false;
+    const size_t pair = static_cast<size_t>(small % 100) * 2;
+    small /= 100;
+    p -= 2;
+    p[0] = kPairs[pair];
+    p[1] = kPairs[pair + 1];
+  }
+  magnitude = small;
   if (magnitude != 0) {
     if (p == out) return false;
     *--p = static_cast<char>('0' + magnitude);
