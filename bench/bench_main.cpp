@@ -101,6 +101,39 @@ std::vector<std::string> ReferenceArgs(const Set& set) {
   return args;
 }
 
+// A set of plain RINEX compressed with gzip, made once from a plain set:
+// each of its files (observation and navigation) as NAME.gz.
+bool EnsureGzipSet(const Set& plain, Set& set) {
+  const std::string marker = set.folder + "/complete";
+  if (!fs::exists(marker)) {
+    std::fprintf(stderr, "generating %s ...\n", set.folder.c_str());
+    fs::remove_all(set.folder);
+    fs::create_directories(set.folder);
+    codec::StreamForm form;
+    form.compression = codec::Compression::kGzip;
+    for (const auto& entry : fs::directory_iterator(plain.folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "inputs" || name == "complete") continue;
+      auto source = codec::OpenSource(entry.path().string());
+      auto sink = codec::OpenSink(set.folder + "/" + name + ".gz", form);
+      std::vector<char> block(size_t{1} << 20);
+      for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) {
+        if (!sink->Write(block.data(), got)) break;
+      }
+      if (source->Failed() || !sink->Finish()) {
+        std::fprintf(stderr, "splicer-bench: %s.gz: %s%s\n", name.c_str(), source->Error().c_str(),
+                     sink->Error().c_str());
+        return false;
+      }
+    }
+    std::ofstream list(set.folder + "/inputs");
+    for (const auto& in : plain.inputs) list << set.folder << "/" << fs::path(in).filename().string() << ".gz\n";
+    list.close();
+    std::ofstream(marker) << "ok\n";
+  }
+  return LoadInputs(set);
+}
+
 // A set in compact RINEX compressed with gzip, made once from a plain RINEX
 // 3 set: each observation file as .crx.gz, each navigation file as .rnx.gz
 // (RINEX 3 long names: ..._MO.rnx -> ..._MO.crx.gz).
@@ -536,6 +569,7 @@ int main(int argc, char** argv) {
       {"B-files, 12 satellites x 3 records", false, day, 3.0, 1.5},
   };
   const char* folders[] = {"rinex-day", "rinex-day-scan", "bfile-day"};
+  Set rinexDay;  // the first set: the gzip row reads it compressed
   int i = 0;
   for (const auto& t : timed) {
     Set set;
@@ -544,6 +578,7 @@ int main(int argc, char** argv) {
     set.output = outputs + (t.rinex ? "/joined.05o" : "/BJOINED.NEW");
     if (!EnsureSet(set, t.rinex, t.r, bday)) return 1;
     if (!t.rinex) dialogSet = set;
+    if (i == 1) rinexDay = set;
     if (t.rinex) timelineInputs.insert(timelineInputs.end(), set.inputs.begin(), set.inputs.end());
     Row row;
     if (!Compare(cli, set, runs, t.target, row, previous)) return 1;
@@ -639,6 +674,24 @@ int main(int argc, char** argv) {
       rows.push_back(row);
       RemoveOutputs(set.output);
     }
+  }
+
+  // The RINEX 2 day compressed with gzip, as stations deliver it, joined
+  // into plain RINEX against zcat of the inputs: each input is decompressed
+  // once (the previous build did it twice, to find its last epoch and to
+  // copy it).
+  {
+    Set set;
+    set.name = "RINEX 2 day as .gz, into plain RINEX (reference: zcat)";
+    set.folder = cache + "/rinex-day-gz";
+    set.output = outputs + "/joined.05o";
+    if (!EnsureGzipSet(rinexDay, set)) return 1;
+    set.rssLimitMiB = 32.0;
+    set.reference = {"sh", "-c", "zcat" + Quoted(set.inputs)};
+    Row row;
+    if (!Compare(cli, set, runs, 4.0, row, previous)) return 1;
+    rows.push_back(row);
+    RemoveOutputs(set.output);
   }
 
   // Memory must not grow with the input: a 10 MB and a 1 GB join of each kind.
