@@ -6,6 +6,7 @@
 #include "io/byte_buffer.h"
 #include "io/codec/open_stream.h"
 #include "io/file_env.h"
+#include "io/path.h"
 
 bool TextStandIns::Take(uint64_t n) {
   uint64_t left = m_nLeft.load();
@@ -13,6 +14,15 @@ bool TextStandIns::Take(uint64_t n) {
     if (left < n) return false;
   } while (!m_nLeft.compare_exchange_weak(left, left - n));
   return true;
+}
+
+bool TextStandIns::RoomLeft() const {
+  std::error_code error;
+  const std::string folder = m_target.substr(0, FileNameOffset(m_target));
+  const std::filesystem::space_info space = std::filesystem::space(FsPath(folder.empty() ? "." : folder), error);
+  if (error) return true;  // not told: the writes themselves tell
+  const uint64_t held = m_nBudget - m_nLeft.load();
+  return space.available >= m_nReserve + held;
 }
 
 std::shared_ptr<TextStandIn> TextStandIns::Make(const std::string& path) {
@@ -31,8 +41,8 @@ std::shared_ptr<TextStandIn> TextStandIns::Make(const std::string& path) {
   if (out == nullptr) return nullptr;
   ByteBuffer block(size_t{1} << 18);
   uint64_t taken = 0;
-  bool ok = true;
-  for (;;) {
+  bool ok = RoomLeft();
+  for (size_t blocks = 0; ok; ++blocks) {
     const size_t got = source->Read(block.data(), block.size());
     if (got == 0) break;
     // The budget is taken as the text grows: a file that decodes to more
@@ -43,7 +53,8 @@ std::shared_ptr<TextStandIn> TextStandIns::Make(const std::string& path) {
       break;
     }
     taken += got;
-    if (std::fwrite(block.data(), 1, got, out) != got) {
+    // The disk's free space, looked at every 4 MiB.
+    if (std::fwrite(block.data(), 1, got, out) != got || (blocks % 16 == 15 && !RoomLeft())) {
       ok = false;
       break;
     }

@@ -16,9 +16,11 @@
 // cut-off or unreadable file gets no stand-in and is read as it is, with
 // every account of what is wrong in it unchanged. The stand-ins of one join
 // hold at most a budget of bytes in all, and none holds text more than 500
-// times the size of its file; an input past either, or one whose stand-in
-// cannot be written (a full disk, a folder that cannot be written to), is
-// read as it is too.
+// times the size of its file; they leave free on their disk as much as they
+// hold and 512 MiB besides, so that a join that fits the disk without them
+// fits it with them. An input past any of these, or one whose stand-in
+// cannot be written (a folder that cannot be written to), is read as it is
+// too.
 #ifndef SPLICER_IO_TEXT_STAND_IN_H
 #define SPLICER_IO_TEXT_STAND_IN_H
 
@@ -58,10 +60,16 @@ class TextStandIns {
   // file made to blow up (a gzip of zeros) to a thousand.
   static constexpr uint64_t kMaxExpansion = 500;
 
+  // Free space a stand-in leaves on its disk besides as much again as the
+  // stand-ins hold: the outputs need room too.
+  static constexpr uint64_t kDefaultReserve = uint64_t{512} << 20;
+
   // Stand-ins beside besideTarget (the join's output), budget bytes of text
-  // in all.
-  explicit TextStandIns(std::string besideTarget, uint64_t budget = kDefaultBudget)
-      : m_target(std::move(besideTarget)), m_nLeft(budget) {}
+  // in all; a stand-in is given up when less than reserve bytes and the
+  // text the stand-ins hold would stay free on the disk.
+  explicit TextStandIns(std::string besideTarget, uint64_t budget = kDefaultBudget,
+                        uint64_t reserve = kDefaultReserve)
+      : m_target(std::move(besideTarget)), m_nLeft(budget), m_nBudget(budget), m_nReserve(reserve) {}
 
   // The text of the file at path decoded whole into a new stand-in; null
   // when path is plain text, cannot be decoded to its end without a fault,
@@ -77,8 +85,14 @@ class TextStandIns {
   // Takes n bytes of the budget; false (nothing taken) when fewer are left.
   bool Take(uint64_t n);
 
+  // False when the disk of the stand-ins has less free space than the
+  // reserve and what they hold.
+  bool RoomLeft() const;
+
   std::string m_target;
   std::atomic<uint64_t> m_nLeft;
+  uint64_t m_nBudget;
+  uint64_t m_nReserve;
 };
 
 #endif  // SPLICER_IO_TEXT_STAND_IN_H

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -244,7 +245,8 @@ TEST(OpenStreamTest, AHeaderIsReadWithoutDecompressingTheData) {
 TEST(TextStandInTest, EveryEncodedFormIsDecodedOnceIntoPlainText) {
   testing_support::TempDir dir;
   const std::string text = NoisyRinex3(2000);
-  TextStandIns standIns(dir.File("joined.rnx"));
+  // No free space asked for: the test runs on a nearly full disk too.
+  TextStandIns standIns(dir.File("joined.rnx"), TextStandIns::kDefaultBudget, 0);
   for (const StreamForm& form : AllForms()) {
     const std::string path = dir.File("in_" + FormName(form));
     ASSERT_TRUE(WriteFile(path, form, text)) << FormName(form);
@@ -304,7 +306,7 @@ TEST(TextStandInTest, DamagedOrOverBudgetFilesGetNoneAndNothingIsLeftBehind) {
   ASSERT_TRUE(WriteFile(bomb, gzip, SmallRinex3(0) + std::string(text.size(), ' ')));
   const uint64_t budget = text.size() + text.size() / 2;
   {
-    TextStandIns standIns(dir.File("joined.rnx"), budget);
+    TextStandIns standIns(dir.File("joined.rnx"), budget, 0);
     EXPECT_EQ(standIns.Make(cut), nullptr) << "a cut-off file is read as it is";
     EXPECT_EQ(standIns.Left(), budget) << "what it took comes back";
     EXPECT_EQ(standIns.Make(bomb), nullptr) << "text that blows up far beyond its file";
@@ -316,6 +318,11 @@ TEST(TextStandInTest, DamagedOrOverBudgetFilesGetNoneAndNothingIsLeftBehind) {
     EXPECT_EQ(during[0].rfind(".joined.rnx.part-", 0), 0u) << during[0];
     EXPECT_EQ(standIns.Make(whole), nullptr) << "past the budget";
     EXPECT_EQ(standIns.Left(), budget - text.size());
+    EXPECT_EQ(names().size(), 4u);
+    // A disk that would keep less free than asked for gets none.
+    TextStandIns crowded(dir.File("joined.rnx"), budget, UINT64_MAX / 4);
+    EXPECT_EQ(crowded.Make(whole), nullptr) << "no room on the disk";
+    EXPECT_EQ(crowded.Left(), budget);
     EXPECT_EQ(names().size(), 4u);
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"bomb.rnx.gz", "cut.rnx.gz", "whole.rnx.gz"}));

@@ -14,6 +14,7 @@
 #include "join/observer.h"
 #include "join/status.h"
 #include "io/staged_output.h"
+#include "io/text_stand_in.h"
 #include "io/codec/bzip2_stream.h"
 #include "io/codec/open_stream.h"
 #include "rinex/epoch_scan.h"
@@ -159,12 +160,15 @@ TEST(CompressedJoinTest, CompressedAndCompactInputsAreDecodedOnceBeforeAnythingI
   // Their text, decoded while their times are found, serves the copy: the
   // files themselves are not read again (here they are gone by then), and
   // progress still counts their bytes on disk.
+  TempDir dir;
+  std::error_code error;
+  if (std::filesystem::space(dir.File(""), error).available < TextStandIns::kDefaultReserve + (uint64_t{64} << 20))
+    GTEST_SKIP() << "the disk of " << dir.File("") << " has less free space than a join keeps beside its stand-ins";
   RinexGenOptions a;
   a.epochs = 300;
   a.types = {"C1", "L1", "L2", "P2"};
   const RinexGenOptions b = FollowingFile(a, a.interval);
   const RinexGenOptions c = FollowingFile(b, b.interval);
-  TempDir dir;
   const Lines inputs = {dir.File("a.05o.gz"), dir.File("b.05d.gz"), dir.File("c.05d")};
   WriteFile(inputs[0], Encoded(MakeRinexObs(a), codec::Compression::kGzip, false));
   WriteFile(inputs[1], Encoded(MakeRinexObs(b), codec::Compression::kGzip, true));
