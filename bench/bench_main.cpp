@@ -101,6 +101,22 @@ std::vector<std::string> ReferenceArgs(const Set& set) {
   return args;
 }
 
+// Writes the text of the file at from (whatever its form) to a new file at
+// to in form. False, with the reason on stderr, when either fails.
+bool StoreAs(const std::string& from, const std::string& to, const codec::StreamForm& form) {
+  auto source = codec::OpenSource(from);
+  auto sink = codec::OpenSink(to, form);
+  std::vector<char> block(size_t{1} << 20);
+  for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) {
+    if (!sink->Write(block.data(), got)) break;
+  }
+  if (source->Failed() || !sink->Finish()) {
+    std::fprintf(stderr, "splicer-bench: %s: %s%s\n", to.c_str(), source->Error().c_str(), sink->Error().c_str());
+    return false;
+  }
+  return true;
+}
+
 // A set of plain RINEX compressed with gzip, made once from a plain set:
 // each of its files (observation and navigation) as NAME.gz.
 bool EnsureGzipSet(const Set& plain, Set& set) {
@@ -114,17 +130,7 @@ bool EnsureGzipSet(const Set& plain, Set& set) {
     for (const auto& entry : fs::directory_iterator(plain.folder)) {
       const std::string name = entry.path().filename().string();
       if (name == "inputs" || name == "complete") continue;
-      auto source = codec::OpenSource(entry.path().string());
-      auto sink = codec::OpenSink(set.folder + "/" + name + ".gz", form);
-      std::vector<char> block(size_t{1} << 20);
-      for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) {
-        if (!sink->Write(block.data(), got)) break;
-      }
-      if (source->Failed() || !sink->Finish()) {
-        std::fprintf(stderr, "splicer-bench: %s.gz: %s%s\n", name.c_str(), source->Error().c_str(),
-                     sink->Error().c_str());
-        return false;
-      }
+      if (!StoreAs(entry.path().string(), set.folder + "/" + name + ".gz", form)) return false;
     }
     std::ofstream list(set.folder + "/inputs");
     for (const auto& in : plain.inputs) list << set.folder << "/" << fs::path(in).filename().string() << ".gz\n";
@@ -153,16 +159,7 @@ bool EnsureCompactSet(const Set& plain, Set& set) {
       form.compression = codec::Compression::kGzip;
       form.crxVersion = obs ? 3 : 0;
       const std::string out = set.folder + "/" + name.substr(0, name.size() - 4) + (obs ? ".crx.gz" : ".rnx.gz");
-      auto source = codec::OpenSource(entry.path().string());
-      auto sink = codec::OpenSink(out, form);
-      std::vector<char> block(size_t{1} << 20);
-      for (size_t got; (got = source->Read(block.data(), block.size())) > 0;) {
-        if (!sink->Write(block.data(), got)) break;
-      }
-      if (source->Failed() || !sink->Finish()) {
-        std::fprintf(stderr, "splicer-bench: %s: %s%s\n", out.c_str(), source->Error().c_str(), sink->Error().c_str());
-        return false;
-      }
+      if (!StoreAs(entry.path().string(), out, form)) return false;
     }
     // The observation files in time order: their names sort so.
     std::vector<std::string> inputs;

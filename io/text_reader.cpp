@@ -56,20 +56,12 @@ void TextReader::DropReadAhead() {
 
 bool TextReader::Open(const std::string& path, bool readAhead) {
   Close();
-  m_bReadAhead = readAhead;
   // A FIFO would block the open (or the reads) for ever; folders and devices
   // hold no text.
   if (!NotARegularFile(path).empty()) return false;
-  m_pFile = OpenFile(path, "rb");
-  if (m_pFile == nullptr) return false;
-  // Reads go straight into our own block buffer (and finding the size or
-  // the first bytes reads nothing ahead).
-  std::setvbuf(m_pFile, nullptr, _IONBF, 0);
-  m_strPath = path;
-  m_strError.clear();
-  m_bFailed = false;
-  m_bStopped = false;
-  m_nStopAt = 0;
+  std::FILE* file = OpenFile(path, "rb");
+  if (file == nullptr) return false;
+  Adopt(file, path, readAhead);
   m_nFileSize = Size();
   // The first bytes tell a compressed or compact file from plain text.
   char first[80];
@@ -77,39 +69,45 @@ bool TextReader::Open(const std::string& path, bool readAhead) {
   if (codec::StartsEncoded(first, got)) {
     std::fclose(m_pFile);
     m_pFile = nullptr;
-    if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
-    Reset();
+    StartReading();
     return OpenSource();
   }
   if (SeekStream(m_pFile, 0, SEEK_SET) != 0) {
     Close();
     return false;
   }
-  if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
-  Reset();
+  StartReading();
   return true;
 }
 
 bool TextReader::OpenStandIn(std::FILE* stream, uint64_t fileSize, bool readAhead) {
   Close();
   if (stream == nullptr) return false;
-  if (SeekStream(stream, 0, SEEK_SET) != 0) {
-    std::fclose(stream);
+  Adopt(stream, std::string(), readAhead);
+  if (SeekStream(m_pFile, 0, SEEK_SET) != 0) {
+    Close();
     return false;
   }
-  m_pFile = stream;
-  m_bReadAhead = readAhead;
-  m_strPath.clear();
-  m_strError.clear();
-  m_bFailed = false;
-  m_bStopped = false;
-  m_nStopAt = 0;
   m_nStandInText = Size();
   m_nFileSize = fileSize;
+  StartReading();
+  return true;
+}
+
+void TextReader::Adopt(std::FILE* file, const std::string& path, bool readAhead) {
+  m_pFile = file;
+  // Reads go straight into our own block buffer (and finding the size or
+  // the first bytes reads nothing ahead).
   std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+  m_bReadAhead = readAhead;
+  m_strPath = path;
+  m_strError.clear();
+  m_bFailed = false;
+}
+
+void TextReader::StartReading() {
   if (m_buffer.size() != m_nBlock + kWindow) m_buffer.resize(m_nBlock + kWindow);
   Reset();
-  return true;
 }
 
 bool TextReader::OpenSource() {

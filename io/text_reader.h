@@ -132,6 +132,11 @@ class TextReader {
   // added (end of file or error).
   bool Fill();
   void Reset();
+  // Takes file, just opened (Close was called before), as the plain file
+  // read from here on, unbuffered, with nothing failed yet.
+  void Adopt(std::FILE* file, const std::string& path, bool readAhead);
+  // The block buffer at its size, every position at the start.
+  void StartReading();
 
   // Reads the next block of the plain file into m_aheadBuffer (after
   // kWindow bytes of room) on m_pAhead, while the caller uses this one.

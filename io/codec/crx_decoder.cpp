@@ -159,25 +159,20 @@ class CrxDecoder : public ByteSource {
     m_out += '\n';
   }
 
-  // Reads a number field "M&v" (arc start) or "d" (difference) into arc;
-  // value gets the current value.
+  // Reads a number field that is the whole of text (a clock line) as Field
+  // reads one.
   bool Number(const char* text, size_t length, Arc& arc, int64_t& value) {
-    if (length >= 2 && text[1] == '&') {
-      if (text[0] < '0' || text[0] > '0' + crx::kMaxOrder) return FailHere("bad arc start");
-      int64_t start = 0;
-      if (!Integer(text + 2, length - 2, start)) return false;
-      StartArc(text[0] - '0', start, arc, value);
-      return true;
-    }
-    int64_t difference = 0;
-    if (!Integer(text, length, difference)) return false;
-    return Difference(difference, arc, value);
+    if (length == 0 || std::memchr(text, ' ', length) != nullptr) return FailHere("bad number");
+    size_t pos = 0;
+    bool present = false;
+    return Field(text, length, pos, arc, value, present);
   }
 
-  // The number field of a satellite line that starts at pos, up to the
-  // blank after it or the end of the line, read the way Number reads it,
-  // in one pass; pos moves past the blank. present: the field holds a
-  // number (an empty one, a lone blank, leaves the value missing).
+  // The number field "M&v" (arc start) or "d" (difference) of a satellite
+  // line that starts at pos, up to the blank after it or the end of the
+  // line, read in one pass into arc (value gets the current value); pos
+  // moves past the blank. present: the field holds a number (an empty one,
+  // a lone blank, leaves the value missing).
   bool Field(const char* line, size_t length, size_t& pos, Arc& arc, int64_t& value, bool& present) {
     size_t i = pos;
     present = i < length && line[i] != ' ';
@@ -191,20 +186,16 @@ class CrxDecoder : public ByteSource {
       i += 2;
       int64_t start = 0;
       if (!IntegerToBlank(line, length, i, start)) return false;
-      StartArc(order, start, arc, value);
+      arc.order = order;
+      arc.count = 0;
+      arc.d[0] = start;
+      value = start;
     } else {
       int64_t difference = 0;
       if (!IntegerToBlank(line, length, i, difference) || !Difference(difference, arc, value)) return false;
     }
     pos = i + 1;
     return true;
-  }
-
-  static void StartArc(int order, int64_t start, Arc& arc, int64_t& value) {
-    arc.order = order;
-    arc.count = 0;
-    arc.d[0] = start;
-    value = start;
   }
 
   bool Difference(int64_t difference, Arc& arc, int64_t& value) {
@@ -222,24 +213,8 @@ class CrxDecoder : public ByteSource {
     return true;
   }
 
-  bool Integer(const char* text, size_t length, int64_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < length && text[i] == '-') {
-      negative = true;
-      ++i;
-    }
-    if (i == length || length - i > 18) return FailHere("bad number");
-    int64_t result = 0;
-    for (; i < length; ++i) {
-      if (text[i] < '0' || text[i] > '9') return FailHere("bad number");
-      result = result * 10 + (text[i] - '0');
-    }
-    value = negative ? -result : result;
-    return true;
-  }
-
-  // Integer over line from i up to the next blank or the end (i ends there).
+  // An integer ("-" and up to 18 digits) over line from i up to the next
+  // blank or the end (i ends there).
   bool IntegerToBlank(const char* line, size_t length, size_t& i, int64_t& value) {
     bool negative = false;
     if (i < length && line[i] == '-') {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/byte_buffer.h"
 #include "io/codec/byte_stream.h"
