@@ -133,9 +133,9 @@ bool GPSFile::Adopt(std::FILE* stream) {
 }
 
 void GPSFile::TakeStream(std::FILE* stream) {
-  m_pStreamBuffer.reset(new char[kStreamBufferBytes]);
-  if (std::setvbuf(stream, m_pStreamBuffer.get(), _IOFBF, kStreamBufferBytes) != 0) {
-    m_pStreamBuffer.reset();  // the stream keeps its own default buffer
+  m_streamBuffer = ByteBuffer(kStreamBufferBytes);
+  if (std::setvbuf(stream, m_streamBuffer.data(), _IOFBF, kStreamBufferBytes) != 0) {
+    m_streamBuffer = ByteBuffer();  // the stream keeps its own default buffer
   }
   m_pStream = stream;
   m_nWriteError = 0;
@@ -151,7 +151,7 @@ bool GPSFile::Close() {
   // The close result is deliberately not examined; Flush is the checked way.
   static_cast<void>(std::fclose(m_pStream));
   m_pStream = nullptr;
-  m_pStreamBuffer.reset();
+  m_streamBuffer = ByteBuffer();
   m_bOpen = false;
   return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gps/gps_string.h"
+#include "io/byte_buffer.h"
 
 class GPSFile {
  public:
@@ -80,7 +81,7 @@ class GPSFile {
   std::string m_strOpenProblem;
   // The open stream's buffer (large: joins move many small records); it must
   // outlive the stream, so it is released only after the stream is closed.
-  std::unique_ptr<char[]> m_pStreamBuffer;
+  ByteBuffer m_streamBuffer;
 };
 
 #endif  // SPLICER_GPS_GPS_FILE_H

@@ -13,6 +13,7 @@
 #ifndef SPLICER_IO_FILE_ENV_H
 #define SPLICER_IO_FILE_ENV_H
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,15 @@ bool RemoveFile(const std::string& path, std::string* reason);
 std::string FileIdentity(const std::string& path);
 
 // This process's id, as the names of its staged files carry it.
+// Memory for the large blocks files are read and written through:
+// size bytes (a multiple of 2 MiB) at an address aligned to 2 MiB, which
+// the system may back with large pages, each page made present at its first
+// use with one fault instead of hundreds; nullptr where the system offers
+// nothing of the kind (the caller then takes ordinary memory). Given back
+// with FreeLargePages.
+void* AllocateLargePages(size_t size);
+void FreeLargePages(void* pages, size_t size);
+
 unsigned long CurrentProcessId();
 
 // True when no process with id pid is running (POSIX: kill(pid, 0) fails

@@ -2,11 +2,13 @@
 #include "io/file_env.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -55,6 +57,29 @@ bool KeepAside(const std::string& path, const std::string& kept, std::string* re
 
 bool RemoveFile(const std::string& path, std::string* reason) {
   return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT || Failed(reason);
+}
+
+void* AllocateLargePages(size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kAlign = uintptr_t{2} << 20;
+  // Mapped with room to spare, the unaligned ends given back.
+  void* mapped = ::mmap(nullptr, size + kAlign, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kAlign - 1) & ~(kAlign - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (start + kAlign > aligned) ::munmap(reinterpret_cast<void*>(aligned + size), start + kAlign - aligned);
+  void* pages = reinterpret_cast<void*>(aligned);
+  static_cast<void>(::madvise(pages, size, MADV_HUGEPAGE));  // a hint: without it, ordinary pages
+  return pages;
+#else
+  static_cast<void>(size);
+  return nullptr;
+#endif
+}
+
+void FreeLargePages(void* pages, size_t size) {
+  if (pages != nullptr) ::munmap(pages, size);
 }
 
 std::string FileIdentity(const std::string& path) {

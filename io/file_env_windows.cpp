@@ -134,6 +134,10 @@ std::string FileIdentity(const std::string& path) {
   return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
 }
 
+void* AllocateLargePages(size_t) { return nullptr; }  // large pages need a privilege few accounts hold
+
+void FreeLargePages(void*, size_t) {}
+
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
 bool ProcessIsGone(unsigned long pid) {
