@@ -189,6 +189,7 @@ Status BFileJoinFormat::Write(JoinOutputs& outputs, JoinProgress& progress, Noti
 Status BFileJoinFormat::CopyInput(Input& input, GPSFile& outB, GPSFile& outE, JoinOutputs& outputs,
                                   JoinProgress& progress, Notices* notices) {
   GPSBFil5& f = *input.file;
+  f.SetStreamBuffer(GPSFile::kLargeBuffer);  // read from its first epoch to its end
   if (!f.OpenForRead()) return Status::IoError(input.name + ": " + f.GetProblem());
   if (!f.SeekFirstEpoch()) return Status::IoError(input.name + ": cannot be positioned at its first epoch");
   // Epochs the file before ends with have been written from there.

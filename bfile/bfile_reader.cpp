@@ -53,7 +53,12 @@ std::string Number(double value) {
 
 }  // namespace
 
-GPSBFil5::GPSBFil5(const std::string& path) : GPSFile(GPSString(path.c_str()), GPSString("rb")) {}
+GPSBFil5::GPSBFil5(const std::string& path) : GPSFile(GPSString(path.c_str()), GPSString("rb")) {
+  // Finding the times and the boundary epochs seeks to both ends: a large
+  // buffer would read much of the file's end again at each seek. The copy
+  // asks for the large one.
+  SetStreamBuffer(kSmallBuffer);
+}
 
 void GPSBFil5::Error(int severity, int index) const {
   ReportFromTable(kBFileErrors, kBFileErrorCount, severity, index);

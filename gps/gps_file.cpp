@@ -52,8 +52,6 @@ enum {
   kCannotWrite = 9
 };
 
-constexpr size_t kStreamBufferBytes = 256 * 1024;
-
 bool SeekStream(std::FILE* stream, int64_t offset, int whence) {
   return SPLICER_SEEK(stream, offset, whence) == 0;
 }
@@ -133,8 +131,8 @@ bool GPSFile::Adopt(std::FILE* stream) {
 }
 
 void GPSFile::TakeStream(std::FILE* stream) {
-  m_streamBuffer = ByteBuffer(kStreamBufferBytes);
-  if (std::setvbuf(stream, m_streamBuffer.data(), _IOFBF, kStreamBufferBytes) != 0) {
+  m_streamBuffer = ByteBuffer(m_nStreamBuffer);
+  if (std::setvbuf(stream, m_streamBuffer.data(), _IOFBF, m_nStreamBuffer) != 0) {
     m_streamBuffer = ByteBuffer();  // the stream keeps its own default buffer
   }
   m_pStream = stream;

@@ -68,6 +68,14 @@ class GPSFile {
 
   void Error(int severity, int index) const;
 
+  // The stream buffer of the next Open or Adopt, in bytes: large (the
+  // default) for a file moved through from start to end, small for one that
+  // is only looked at here and there, since every seek reads the buffer full
+  // again.
+  static constexpr size_t kLargeBuffer = size_t{256} << 10;
+  static constexpr size_t kSmallBuffer = size_t{16} << 10;
+  void SetStreamBuffer(size_t bytes) { m_nStreamBuffer = bytes; }
+
  protected:
   std::FILE* m_pStream = nullptr;
 
@@ -82,6 +90,7 @@ class GPSFile {
   // The open stream's buffer (large: joins move many small records); it must
   // outlive the stream, so it is released only after the stream is closed.
   ByteBuffer m_streamBuffer;
+  size_t m_nStreamBuffer = kLargeBuffer;
 };
 
 #endif  // SPLICER_GPS_GPS_FILE_H

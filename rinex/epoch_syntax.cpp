@@ -197,15 +197,7 @@ int DaysInMonth(int year, int month) {
 }
 
 bool Rinex2EpochSyntax::LooksLikeEpochLine(const char* text, size_t length) const {
-  // " yy mm dd hh mm ss.sssssss": blanks and digits where the fields are.
-  if (!MayBeEpochLine(text, length)) return false;
-  for (int column : {7, 10, 13}) {
-    if (text[column - 1] != ' ') return false;
-  }
-  for (int column : {3, 6, 9, 12, 15}) {
-    if (!IsDigit(text[column - 1])) return false;
-  }
-  return std::memchr(text + 15, '.', 11) != nullptr;
+  return HasEpochShape(text, length);
 }
 
 std::string Rinex2EpochSyntax::WhatIsWrong(const char* text, size_t length) const {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "rinex/rinex_obs_header.h"
@@ -57,11 +58,14 @@ class Rinex2EpochSyntax : public EpochSyntax {
   bool Parse(const char* text, size_t length, EpochLine& epoch) const override;
   size_t ContinuationLength(const EpochLine& epoch, int k) const override;
   bool LooksLikeEpochLine(const char* text, size_t length) const override;
-  // The first test of LooksLikeEpochLine, quick enough for every line of a
-  // file: the blanks in columns 1 and 4 every epoch line has (and its
-  // length). Most other lines fail it.
-  static bool MayBeEpochLine(const char* text, size_t length) {
-    return length >= 26 && text[0] == ' ' && text[3] == ' ';
+  // LooksLikeEpochLine, inline for the check of every line of a file:
+  // " yy mm dd hh mm ss.sssssss", blanks and digits where the fields are.
+  // The blanks in columns 1 and 4 come first: most other lines fail there.
+  static bool HasEpochShape(const char* text, size_t length) {
+    if (length < 26 || text[0] != ' ' || text[3] != ' ') return false;
+    const auto digit = [text](int column) { return static_cast<unsigned char>(text[column - 1] - '0') <= 9; };
+    return text[6] == ' ' && text[9] == ' ' && text[12] == ' ' && digit(3) && digit(6) && digit(9) && digit(12) &&
+           digit(15) && std::memchr(text + 15, '.', 11) != nullptr;
   }
   std::string WhatIsWrong(const char* text, size_t length) const override;
   uint64_t SatellitesIn(uint64_t bodyLines) const override {

@@ -91,8 +91,7 @@ LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, siz
   const bool bad = tooLong || control >= 0;
   // Most lines: one more line of the record in hand.
   const bool epochLike = m_bRinex3 ? length > 0 && text[0] == '>'
-                                   : Rinex2EpochSyntax::MayBeEpochLine(text, length) &&
-                                         m_syntax->LooksLikeEpochLine(text, length);
+                                   : Rinex2EpochSyntax::HasEpochShape(text, length);
   if (m_state == kBody && !bad && !epochLike) {
     ++m_nBodySeen;
     if (--m_nBodyLeft == 0) return Complete(false);
