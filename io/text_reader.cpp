@@ -13,7 +13,7 @@ namespace {
 // Bytes that must be in view to cut the next piece: 99 characters, a CR and
 // the LF that may follow them.
 constexpr size_t kWindow = TextReader::kMaxPiece + 2;
-constexpr size_t kFirstRead = size_t{64} << 10;
+constexpr size_t kFirstRead = size_t{16} << 10;
 
 // 64-bit stream positioning.
 int SeekStream(std::FILE* file, int64_t offset, int origin) {
