@@ -7,6 +7,7 @@
 #define SPLICER_IO_LINE_CHECKER_H
 
 #include <cstddef>
+#include <cstdint>
 
 // False when data hold no byte below 0x20 but LF and CR, and no DEL: no
 // control byte a text line of these formats may not hold. True otherwise,
@@ -44,6 +45,38 @@ class LineChecker {
   // The end of the range copied: true when the lines still held are to be
   // left out (a record that is not whole), false to write them.
   virtual bool End() = 0;
+
+  // The quick way through the lines of a record, which spares the copy a
+  // call a line: while lines is above 0, a line that the copy found plain,
+  // no longer than MaxLineLength() and unlike the first line of a record
+  // (StartsLikeRecord false) is one more line of the record in hand. The copy
+  // holds it (leaves it out when drop), counts it in taken and lowers lines,
+  // without calling Line; the checker sets lines and drop, and counts what
+  // was taken at its next call.
+  struct Quick {
+    uint64_t lines = 0;
+    uint64_t taken = 0;
+    bool drop = false;
+    // The bytes every first line of a record holds: at[k] a position (-1:
+    // none from here on) and want[k] its byte, '0' standing for any digit.
+    int at[4] = {-1, -1, -1, -1};
+    char want[4] = {0, 0, 0, 0};
+  };
+  Quick& QuickWay() { return m_quick; }
+  // False when a line of length characters cannot be the first line of a
+  // record (a position past its end counts as a byte that differs).
+  static bool StartsLikeRecord(const Quick& quick, const char* text, size_t length) {
+    for (int k = 0; k < 4 && quick.at[k] >= 0; ++k) {
+      const size_t at = static_cast<size_t>(quick.at[k]);
+      if (at >= length) return false;
+      const char c = text[at];
+      if (quick.want[k] == '0' ? static_cast<unsigned char>(c - '0') > 9 : c != quick.want[k]) return false;
+    }
+    return true;
+  }
+
+ protected:
+  Quick m_quick;
 };
 
 // Where a LineRewriter puts the lines it makes.

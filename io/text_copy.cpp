@@ -302,16 +302,27 @@ class CheckedCopy : private LineOutput {
     TextWriter* out;
     TextWriter::Place at;
     void Put(const char* text, size_t length, size_t kept, bool plain) {
+      LineChecker::Quick& quick = checker->QuickWay();
+      if (quick.lines > 0 && plain && length <= max && !LineChecker::StartsLikeRecord(quick, text, length)) {
+        // One more line of the record in hand, held.
+        --quick.lines;
+        ++quick.taken;
+        if (!quick.drop) Place(text, kept);
+        return;
+      }
       const LineChecker::Verdict verdict = Judge(*checker, max, text, length, plain);
       if (verdict.dropHeld) at.end = at.kept;
       if (verdict.action == LineChecker::kDrop) return;
+      Place(text, kept);
+      if (verdict.action == LineChecker::kWrite) at.kept = at.end;
+    }
+    void Place(const char* text, size_t kept) {
       if (static_cast<size_t>(at.limit - at.end) < kept + 2) {
         out->Placed(at);
         at = out->PlaceFor(kept + 2);
       }
       PutLineAt(at.end, text, kept);
       at.end += kept + 2;
-      if (verdict.action == LineChecker::kWrite) at.kept = at.end;
     }
     void operator()(const char* start, const char* lf, bool plain) {
       const size_t n = LengthOf(start, lf);

@@ -62,16 +62,39 @@ RinexRecordCheck::RinexRecordCheck(const RinexObsHeader& header, std::string nam
   m_bRinex3 = header.m_nVersion >= 3;
   if (m_bRinex3) {
     m_syntax = std::make_unique<Rinex3EpochSyntax>();
+    m_quick.at[0] = 0;  // ">"
+    m_quick.want[0] = '>';
     // "G01" and 16 columns for each observation of the longest list; other
     // lines (epoch lines, header lines of events) hold 80 at most.
     m_nMaxLine = std::max<size_t>(80, 3 + 16 * static_cast<size_t>(LongestTypeList(header)));
   } else {
     m_syntax = std::make_unique<Rinex2EpochSyntax>(header.m_nNumObsTypes);
     m_nMaxLine = 80;
+    // " yy m": blanks in columns 1, 4 and 7, the year's last digit in 3.
+    const int at[4] = {0, 3, 2, 6};
+    const char want[4] = {' ', ' ', '0', ' '};
+    for (int k = 0; k < 4; ++k) {
+      m_quick.at[k] = at[k];
+      m_quick.want[k] = want[k];
+    }
   }
 }
 
 RinexRecordCheck::~RinexRecordCheck() = default;
+
+void RinexRecordCheck::CountQuickLines() {
+  const uint64_t taken = m_quick.taken;
+  if (taken == 0) return;
+  m_quick.taken = 0;
+  m_nLine += taken;
+  m_nBodySeen += taken;
+  m_nBodyLeft -= taken;
+}
+
+void RinexRecordCheck::OfferQuickLines() {
+  m_quick.lines = m_state == kBody && m_nBodyLeft > 1 ? m_nBodyLeft - 1 : 0;
+  m_quick.drop = m_bDoomed;
+}
 
 double RinexRecordCheck::Seconds(const RinexTime& t) {
   // Most epochs fall on the day of the one before: its days are kept.
@@ -85,6 +108,14 @@ double RinexRecordCheck::Seconds(const RinexTime& t) {
 }
 
 LineChecker::Verdict RinexRecordCheck::Line(const char* text, size_t length, size_t fullLength, bool plain) {
+  CountQuickLines();
+  const Verdict verdict = LineAfterQuick(text, length, fullLength, plain);
+  OfferQuickLines();
+  return verdict;
+}
+
+LineChecker::Verdict RinexRecordCheck::LineAfterQuick(const char* text, size_t length, size_t fullLength,
+                                                      bool plain) {
   ++m_nLine;
   const bool tooLong = fullLength > m_nMaxLine;
   const int control = plain ? -1 : FirstControlByte(text, length);
@@ -292,6 +323,8 @@ void RinexRecordCheck::Tell(uint64_t from, uint64_t to, bool haveTime, const Rin
 }
 
 bool RinexRecordCheck::End() {
+  CountQuickLines();
+  m_quick.lines = 0;
   bool drop = false;
   switch (m_state) {
     case kBetween:
@@ -311,6 +344,7 @@ bool RinexRecordCheck::End() {
 }
 
 void RinexRecordCheck::PassOver(uint64_t lines, const RinexTime& time) {
+  CountQuickLines();
   m_nLine += lines;
   m_bHavePrevious = true;
   m_fPrevious = Seconds(time);

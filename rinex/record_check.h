@@ -51,6 +51,15 @@ class RinexRecordCheck : public LineChecker {
  private:
   enum State { kBetween, kContinuation, kBody, kDamaged };
 
+  // Line's work, the lines the copy took the quick way counted first.
+  Verdict LineAfterQuick(const char* text, size_t length, size_t fullLength, bool plain);
+  // The lines the copy took the quick way (see LineChecker::Quick): more
+  // lines of the record in hand.
+  void CountQuickLines();
+  // The lines of the record in hand the copy may take the quick way: all
+  // but its last (which completes it here).
+  void OfferQuickLines();
+
   // Every line but one more of the record in hand (Line's quick way).
   // Kept out of line: Line stays small.
   [[gnu::noinline]] Verdict OtherLine(const char* text, size_t length, size_t fullLength, int control, bool bad);
