@@ -45,6 +45,11 @@ void JobThread::Wait(Ticket ticket) {
   m_done.wait(lock, [this, ticket] { return m_nRun >= ticket; });
 }
 
+bool JobThread::Idle() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nRun == m_nHanded;
+}
+
 void JobThread::Loop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {

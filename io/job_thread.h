@@ -37,6 +37,8 @@ class JobThread {
   Ticket Run(std::function<void()> job);
   // Waits until the job of ticket (and every one before it) has run.
   void Wait(Ticket ticket);
+  // True when every job handed over has run.
+  bool Idle();
 
  private:
   void Loop();

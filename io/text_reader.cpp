@@ -39,8 +39,12 @@ TextReader::TextReader(size_t blockSize) : m_nBlock(std::max<size_t>(blockSize, 
 TextReader::~TextReader() { Close(); }
 
 void TextReader::StartReadAhead() {
-  if (m_aheadBuffer.size() != m_buffer.size()) m_aheadBuffer.resize(m_buffer.size());
   if (m_pAhead == nullptr) m_pAhead = JobThread::ForThisThread();
+  // A job thread still busy (writing the output's last full buffer) would
+  // leave this thread waiting for both: the next block is then read here,
+  // when it is needed, and the two threads share the reads as they have time.
+  if (!m_pAhead->Idle()) return;
+  if (m_aheadBuffer.size() != m_buffer.size()) m_aheadBuffer.resize(m_buffer.size());
   m_bAheadPending = true;
   m_nAheadTicket = m_pAhead->Run([this] {
     m_nAheadGot = std::fread(m_aheadBuffer.data() + kWindow, 1, m_nBlock, m_pFile);

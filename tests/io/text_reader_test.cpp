@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 
 #include "io/codec/byte_stream.h"
 #include "io/codec/gzip_stream.h"
+#include "io/job_thread.h"
 #include "support/test_files.h"
 
 namespace {
@@ -151,6 +154,40 @@ TEST(TextReaderTest, ReadingAheadChangesNothingOfWhatIsRead) {
   };
   for (size_t block : {size_t{256}, size_t{1000}, size_t{4096}}) {
     EXPECT_EQ(walk(block, true), walk(block, false)) << "block " << block;
+  }
+}
+
+// The job thread that reads ahead also writes the join's output: while it
+// is busy the reader reads the next block itself instead of queueing behind
+// it (the two threads share the reads as they have time). Here the job thread
+// is held by a job for the whole walk: every block still comes, the same
+// bytes.
+TEST(TextReaderTest, ABusyJobThreadLeavesTheReadsToTheReader) {
+  TempDir dir;
+  const std::string path = dir.File("in.txt");
+  std::string contents;
+  for (int i = 0; i < 5000; ++i) contents += "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'y') + "\n";
+  WriteFile(path, contents);
+  const std::shared_ptr<JobThread> jobs = JobThread::ForThisThread();
+  for (const bool heldFromStart : {true, false}) {
+    SCOPED_TRACE(heldFromStart ? "held from the start" : "held after the first block");
+    TextReader reader(4096);
+    ASSERT_TRUE(reader.Open(path, true));
+    std::string seen;
+    const char* data = nullptr;
+    size_t size = 0;
+    if (!heldFromStart && reader.ReadBlock(data, size)) seen.append(data, size);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // (Held no longer than a minute should the reader wait for it after all.)
+    const JobThread::Ticket held = jobs->Run([released] { released.wait_for(std::chrono::minutes(1)); });
+    while (reader.ReadBlock(data, size)) seen.append(data, size);
+    const bool stillHeld = !jobs->Idle();
+    release.set_value();
+    jobs->Wait(held);
+    EXPECT_TRUE(stillHeld) << "the reader waited for the job thread";
+    EXPECT_EQ(seen, contents);
+    EXPECT_FALSE(reader.Failed());
   }
 }
 
