@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -92,6 +93,31 @@ bool IsSamePath(const std::string& a, const std::string& b) { return EqualsIgnor
 bool IsSameFile(const std::string& a, const std::string& b) { return IsSameFile(KeyOfFile(a), KeyOfFile(b)); }
 
 FileKey KeyOfFile(const std::string& path) { return FileKey{FileIdentity(path), Normalised(path)}; }
+
+std::vector<FileKey> KeysOfFiles(const std::vector<std::string>& paths) {
+  // A file's normal path is its folder's and its name, unless the name is
+  // a link (resolved with the rest) or a "." or "..": resolving a path asks
+  // the disk about every folder on the way, so each folder is resolved once.
+  std::map<std::string, std::string> folders;
+  std::vector<FileKey> keys;
+  keys.reserve(paths.size());
+  for (const std::string& path : paths) {
+    FileKey key{FileIdentity(path), std::string()};
+    const size_t nameAt = FileNameOffset(path);
+    const std::string name = path.substr(nameAt);
+    std::error_code ec;
+    if (name.empty() || name == "." || name == ".." || fs::is_symlink(FsPath(path), ec)) {
+      key.normal = Normalised(path);
+    } else {
+      const std::string folder = path.substr(0, nameAt);
+      auto known = folders.find(folder);
+      if (known == folders.end()) known = folders.emplace(folder, Normalised(folder.empty() ? "." : folder)).first;
+      key.normal = Utf8Path((FsPath(known->second) / FsPath(name)).lexically_normal());
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
 
 bool IsSameFile(const FileKey& a, const FileKey& b) {
   if (!a.identity.empty() && !b.identity.empty()) return a.identity == b.identity;

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 // Offset of the first character of the file name in path (after the last "\"
 // or "/", or 0).
@@ -38,6 +39,8 @@ struct FileKey {
   std::string normal;    // absolute, normalised, what exists of it resolved
 };
 FileKey KeyOfFile(const std::string& path);
+// KeyOfFile of each path, the folders they share resolved once.
+std::vector<FileKey> KeysOfFiles(const std::vector<std::string>& paths);
 bool IsSameFile(const FileKey& a, const FileKey& b);
 
 // True when a and b are one path written two ways, decided from the text

@@ -1,7 +1,10 @@
 #include "join/plan.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "io/file_env.h"
 #include "io/path.h"
@@ -24,9 +27,12 @@ std::string OutputWords(const PlannedFile& output) {
 Status CheckPlan(const JoinPlan& plan) {
   const std::vector<PlannedFile>& writes = plan.writes;
   // Each path looked at once, however many it is compared with.
-  std::vector<FileKey> writeKeys, readKeys;
-  for (const PlannedFile& out : writes) writeKeys.push_back(KeyOfFile(out.path));
-  for (const PlannedFile& read : plan.reads) readKeys.push_back(KeyOfFile(read.path));
+  std::vector<std::string> paths;
+  for (const PlannedFile& out : writes) paths.push_back(out.path);
+  for (const PlannedFile& read : plan.reads) paths.push_back(read.path);
+  std::vector<FileKey> writeKeys = KeysOfFiles(paths);
+  const std::vector<FileKey> readKeys(writeKeys.begin() + static_cast<std::ptrdiff_t>(writes.size()), writeKeys.end());
+  writeKeys.resize(writes.size());
   for (size_t i = 0; i < writes.size(); ++i) {
     for (size_t k = i + 1; k < writes.size(); ++k) {
       if (IsSameFile(writeKeys[i], writeKeys[k])) {

@@ -84,6 +84,46 @@ TEST(GPSPathSame, SameFileByDiskOrByNormalisedName) {
   EXPECT_FALSE(IsSameFile(dir.File("new.b"), dir.File("new2.b")));
 }
 
+// Keys made for many paths at once (each folder resolved once) are the keys
+// made one path at a time, whatever the path: existing or not, through "..",
+// "\\", a file or a folder that is a link.
+TEST(GPSPathSame, KeysOfManyPathsAreTheKeysOfEach) {
+  TempDir dir;
+  WriteFile(dir.File("a.b"), "a");
+  std::filesystem::create_directories(FsPath(dir.File("sub")));
+  WriteFile(dir.File("sub/c.b"), "c");
+  std::vector<std::string> paths = {dir.File("a.b"),
+                                    dir.Path() + "/./a.b",
+                                    dir.Path() + "\\a.b",
+                                    dir.File("new.b"),
+                                    dir.Path() + "/x/../NEW.B",
+                                    dir.Path() + "/sub/../sub/c.b",
+                                    dir.File("sub/missing/d.b"),
+                                    dir.File("sub/."),
+                                    dir.Path() + "/sub/",
+                                    "relative.b"};
+#ifndef _WIN32
+  std::error_code ec;
+  std::filesystem::create_symlink(FsPath(dir.File("a.b")), FsPath(dir.File("link.b")), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::filesystem::create_directory_symlink(FsPath(dir.File("sub")), FsPath(dir.File("sublink")), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::filesystem::create_directories(FsPath(dir.File("sub/inner")));
+  std::filesystem::create_directory_symlink(FsPath(dir.File("sub/inner")), FsPath(dir.File("innerlink")), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // "innerlink/../c.b" is sub/c.b on the disk, c.b as text.
+  for (const char* more : {"link.b", "sublink/c.b", "sublink/../a.b", "sublink/new.b", "innerlink/../c.b"})
+    paths.push_back(dir.File(more));
+#endif
+  const std::vector<FileKey> keys = KeysOfFiles(paths);
+  ASSERT_EQ(keys.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const FileKey one = KeyOfFile(paths[i]);
+    EXPECT_EQ(keys[i].identity, one.identity) << paths[i];
+    EXPECT_EQ(keys[i].normal, one.normal) << paths[i];
+  }
+}
+
 TEST(GPSPathSame, OneInputHoweverItIsReached) {
   TempDir dir;
   WriteFile(dir.File("a.05o"), "a");
