@@ -28,6 +28,10 @@ constexpr size_t kSlot = size_t{64} << 10;
 constexpr size_t kSlots = kRegion / kSlot;  // 32: one bit each in a region's map
 constexpr size_t kSmallest = size_t{128} << 10;
 
+// The slots a block of size bytes takes, and as many bits from the first.
+size_t SlotsOf(size_t size) { return (size + kSlot - 1) / kSlot; }
+uint32_t RunOf(size_t slots) { return slots == kSlots ? ~uint32_t{0} : ((uint32_t{1} << slots) - 1); }
+
 // The pool: regions of kRegion bytes, handed out in runs of slots (first
 // fit). Regions stay while the program runs, all but two once nothing of
 // them is in use.
@@ -39,8 +43,8 @@ class Pool {
   }
 
   char* Take(size_t size) {
-    const size_t slots = (size + kSlot - 1) / kSlot;
-    const uint32_t run = slots == kSlots ? ~uint32_t{0} : ((uint32_t{1} << slots) - 1);
+    const size_t slots = SlotsOf(size);
+    const uint32_t run = RunOf(slots);
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Region& region : m_regions) {
       for (size_t first = 0; first + slots <= kSlots; ++first) {
@@ -62,8 +66,7 @@ class Pool {
   }
 
   void Give(char* bytes, size_t size) {
-    const size_t slots = (size + kSlot - 1) / kSlot;
-    const uint32_t run = slots == kSlots ? ~uint32_t{0} : ((uint32_t{1} << slots) - 1);
+    const uint32_t run = RunOf(SlotsOf(size));
     std::lock_guard<std::mutex> lock(m_mutex);
     for (size_t i = 0; i < m_regions.size(); ++i) {
       Region& region = m_regions[i];

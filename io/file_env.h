@@ -54,7 +54,6 @@ bool RemoveFile(const std::string& path, std::string* reason);
 // on Windows. Empty ("") when path names no file that can be looked at.
 std::string FileIdentity(const std::string& path);
 
-// This process's id, as the names of its staged files carry it.
 // Memory for the large blocks files are read and written through:
 // size bytes (a multiple of 2 MiB) at an address aligned to 2 MiB, which
 // the system may back with large pages, each page made present at its first
@@ -64,6 +63,7 @@ std::string FileIdentity(const std::string& path);
 void* AllocateLargePages(size_t size);
 void FreeLargePages(void* pages, size_t size);
 
+// This process's id, as the names of its staged files carry it.
 unsigned long CurrentProcessId();
 
 // True when no process with id pid is running (POSIX: kill(pid, 0) fails

@@ -68,7 +68,7 @@ void* AllocateLargePages(size_t size) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t aligned = (start + kAlign - 1) & ~(kAlign - 1);
   if (aligned > start) ::munmap(mapped, aligned - start);
-  if (start + kAlign > aligned) ::munmap(reinterpret_cast<void*>(aligned + size), start + kAlign - aligned);
+  ::munmap(reinterpret_cast<void*>(aligned + size), start + kAlign - aligned);  // never empty: aligned < start + kAlign
   void* pages = reinterpret_cast<void*>(aligned);
   static_cast<void>(::madvise(pages, size, MADV_HUGEPAGE));  // a hint: without it, ordinary pages
   return pages;

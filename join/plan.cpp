@@ -1,6 +1,5 @@
 #include "join/plan.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -30,9 +29,9 @@ Status CheckPlan(const JoinPlan& plan) {
   std::vector<std::string> paths;
   for (const PlannedFile& out : writes) paths.push_back(out.path);
   for (const PlannedFile& read : plan.reads) paths.push_back(read.path);
-  std::vector<FileKey> writeKeys = KeysOfFiles(paths);
-  const std::vector<FileKey> readKeys(writeKeys.begin() + static_cast<std::ptrdiff_t>(writes.size()), writeKeys.end());
-  writeKeys.resize(writes.size());
+  const std::vector<FileKey> keys = KeysOfFiles(paths);
+  const FileKey* writeKeys = keys.data();
+  const FileKey* readKeys = keys.data() + writes.size();
   for (size_t i = 0; i < writes.size(); ++i) {
     for (size_t k = i + 1; k < writes.size(); ++k) {
       if (IsSameFile(writeKeys[i], writeKeys[k])) {
