@@ -18,6 +18,7 @@
 
 #include "bench/bench_process.h"
 #include "io/codec/open_stream.h"
+#include "io/file_env.h"
 #include "tools/gen_sets.h"
 
 namespace fs = std::filesystem;
@@ -434,7 +435,7 @@ std::string MachineLine() {
   }
   std::ostringstream s;
   s << u.sysname << " " << u.release << " " << u.machine << ", " << cpu << ", "
-    << std::thread::hardware_concurrency() << " cores";
+    << ProcessorsAvailable() << " cores";
   return s.str();
 }
 

@@ -124,7 +124,7 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
   std::string outputDir;
   std::string periodText = "1D";
   std::string report;
-  int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int jobs = static_cast<int>(ProcessorsAvailable());
   bool plan = false;
   app.add_option("paths", paths, "Files and folders (searched through) holding the inputs")->required();
   app.add_option("-O,--output-dir", outputDir, "Folder of the outputs (created when missing)")->required();

@@ -63,6 +63,11 @@ std::string FileIdentity(const std::string& path);
 void* AllocateLargePages(size_t size);
 void FreeLargePages(void* pages, size_t size);
 
+// How many processors this process may run on: those of its affinity mask
+// (a process started under taskset, or in a container given some of the
+// machine's cores, sees only those), at least 1.
+unsigned ProcessorsAvailable();
+
 // This process's id, as the names of its staged files carry it.
 unsigned long CurrentProcessId();
 

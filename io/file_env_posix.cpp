@@ -1,6 +1,7 @@
 // The file environment on POSIX systems: paths are bytes, taken as given.
 #include "io/file_env.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "io/path.h"
 
@@ -87,6 +89,19 @@ std::string FileIdentity(const std::string& path) {
   if (::stat(NativePath(path).c_str(), &info) != 0) return std::string();
   return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
          std::to_string(static_cast<unsigned long long>(info.st_ino));
+}
+
+unsigned ProcessorsAvailable() {
+#ifdef CPU_COUNT
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
 }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "io/path.h"
 
@@ -137,6 +138,19 @@ std::string FileIdentity(const std::string& path) {
 void* AllocateLargePages(size_t) { return nullptr; }  // large pages need a privilege few accounts hold
 
 void FreeLargePages(void*, size_t) {}
+
+unsigned ProcessorsAvailable() {
+  // The mask covers the process's processor group (at most 64 processors).
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 

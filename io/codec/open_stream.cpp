@@ -10,6 +10,7 @@
 #include "io/codec/gzip_stream.h"
 #include "io/codec/lzw_stream.h"
 #include "io/codec/pipe_stream.h"
+#include "io/file_env.h"
 
 namespace codec {
 
@@ -166,8 +167,7 @@ namespace {
 
 unsigned GzipThreads(const SinkOptions& options) {
   if (options.gzipThreads >= 0) return static_cast<unsigned>(options.gzipThreads);
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 2 : cores;
+  return ProcessorsAvailable();
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "io/file_env.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_files.h"
@@ -116,3 +120,28 @@ TEST(GPSEnvArguments, ArgvComesBackAsGivenWhereItIsUtf8Already) {
 #endif
 
 }  // namespace
+
+#ifdef __linux__
+namespace {
+
+// A process kept to some processors (taskset, a container's share) counts
+// those, not the machine's: the threads it starts for them would otherwise
+// outnumber the cores they run on.
+TEST(GPSEnvProcessors, CountsTheProcessorsItMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(ProcessorsAvailable(), static_cast<unsigned>(CPU_COUNT(&all)));
+  unsigned kept = 0;
+  std::thread([&] {
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) kept = ProcessorsAvailable();
+  }).join();
+  EXPECT_EQ(kept, 1u);
+}
+
+}  // namespace
+#endif
