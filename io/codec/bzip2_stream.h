@@ -1,5 +1,6 @@
 // bzip2 through libbz2: a source that reads every stream of a multi-stream
-// file (as pbzip2 and lbzip2 write them), and a sink that writes one stream.
+// file (as pbzip2 and lbzip2 write them), and a sink that writes one stream
+// of blocks compressed on several threads.
 #ifndef SPLICER_IO_CODEC_BZIP2_STREAM_H
 #define SPLICER_IO_CODEC_BZIP2_STREAM_H
 
@@ -22,7 +23,10 @@ bool Bzip2Available();
 std::unique_ptr<ByteSource> MakeBzip2Source(std::unique_ptr<ByteSource> inner);
 
 // Compresses into one bzip2 stream (block size 900 kB) written to inner.
-std::unique_ptr<ByteSink> MakeBzip2Sink(std::unique_ptr<ByteSink> inner);
+// Each block is compressed on one of threads workers (none: in Write
+// itself); the bytes written are the same whatever the number of threads,
+// and any bzip2 reader reads them.
+std::unique_ptr<ByteSink> MakeBzip2Sink(std::unique_ptr<ByteSink> inner, unsigned threads = 0);
 
 }  // namespace codec
 

@@ -35,7 +35,7 @@ std::unique_ptr<ByteSource> MakeBzip2Source(std::unique_ptr<ByteSource> inner) {
   return std::make_unique<UnavailableSource>(std::move(inner));
 }
 
-std::unique_ptr<ByteSink> MakeBzip2Sink(std::unique_ptr<ByteSink> inner) {
+std::unique_ptr<ByteSink> MakeBzip2Sink(std::unique_ptr<ByteSink> inner, unsigned) {
   return std::make_unique<UnavailableSink>(std::move(inner));
 }
 

@@ -3,15 +3,12 @@
 #include <zlib.h>
 
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/codec/input_buffer.h"
+#include "io/codec/ordered_work.h"
 
 namespace codec {
 
@@ -147,7 +144,6 @@ struct DeflateJob {
   std::vector<Bytef> output;
   uLong crc = 0;
   bool ok = true;
-  bool done = false;
 };
 
 // A raw deflate stream at one level, reset for each block.
@@ -189,18 +185,14 @@ class BlockDeflater {
 class GzipSink : public ByteSink {
  public:
   GzipSink(std::unique_ptr<ByteSink> inner, int level, unsigned threads)
-      : m_inner(std::move(inner)), m_level(level < 1 || level > 9 ? 6 : level), m_deflater(m_level) {
+      : m_inner(std::move(inner)),
+        m_level(level < 1 || level > 9 ? 6 : level),
+        m_maxPending(2 * threads + 1),
+        m_work(threads, [this] {
+          auto deflater = std::make_shared<BlockDeflater>(m_level);
+          return [deflater](DeflateJob& job) { deflater->Deflate(job); };
+        }) {
     m_current.reserve(kDeflateBlock);
-    for (unsigned k = 0; k < threads; ++k) m_workers.emplace_back([this] { Work(); });
-    m_maxInFlight = 2 * threads + 1;
-  }
-  ~GzipSink() override {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
-    m_wake.notify_all();
-    for (std::thread& worker : m_workers) worker.join();
   }
 
   bool Write(const char* data, size_t n) override {
@@ -219,7 +211,7 @@ class GzipSink : public ByteSink {
   bool Finish() override {
     if (Failed()) return false;
     if (!Submit(true)) return false;
-    while (!m_inFlight.empty()) {
+    while (m_work.Pending() > 0) {
       if (!WriteOldest()) return false;
     }
     unsigned char trailer[8];
@@ -232,7 +224,7 @@ class GzipSink : public ByteSink {
 
  private:
   // Hands the block gathered to a worker (or deflates it here), keeping at
-  // most m_maxInFlight blocks between the writer and the file.
+  // most m_maxPending blocks between the writer and the file.
   bool Submit(bool last) {
     if (!m_headerWritten) {
       // RFC 1952: no name, no time; XFL for the levels gzip marks; OS Unix.
@@ -241,7 +233,7 @@ class GzipSink : public ByteSink {
       if (!m_inner->Write(reinterpret_cast<const char*>(header), sizeof header)) return Fail(m_inner->Error());
       m_headerWritten = true;
     }
-    auto job = std::make_shared<DeflateJob>();
+    auto job = std::make_unique<DeflateJob>();
     job->dictionary = m_window;
     job->last = last;
     // The window for the next block: the last 32 KiB of the text so far.
@@ -254,19 +246,8 @@ class GzipSink : public ByteSink {
     job->input.swap(m_current);
     m_current.clear();
     m_current.reserve(kDeflateBlock);
-    if (m_workers.empty()) {
-      m_deflater.Deflate(*job);
-      job->done = true;
-      m_inFlight.push_back(job);
-      return WriteOldest();
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_queue.push_back(job);
-    }
-    m_wake.notify_one();
-    m_inFlight.push_back(job);
-    while (m_inFlight.size() > m_maxInFlight) {
+    m_work.Submit(std::move(job));
+    while (m_work.Pending() > (m_work.Threads() == 0 ? 0 : m_maxPending)) {
       if (!WriteOldest()) return false;
     }
     return true;
@@ -274,12 +255,7 @@ class GzipSink : public ByteSink {
 
   // Waits for the oldest block and writes its deflate data.
   bool WriteOldest() {
-    std::shared_ptr<DeflateJob> job = m_inFlight.front();
-    m_inFlight.pop_front();
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_done.wait(lock, [&] { return job->done; });
-    }
+    const std::unique_ptr<DeflateJob> job = m_work.TakeOldest();
     if (!job->ok) return Fail("gzip: compression failed");
     m_crc = crc32_combine(m_crc, job->crc, static_cast<z_off_t>(job->input.size()));
     m_size += job->input.size();
@@ -289,42 +265,15 @@ class GzipSink : public ByteSink {
     return true;
   }
 
-  void Work() {
-    BlockDeflater deflater(m_level);
-    for (;;) {
-      std::shared_ptr<DeflateJob> job;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty()) return;
-        job = m_queue.front();
-        m_queue.pop_front();
-      }
-      deflater.Deflate(*job);
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        job->done = true;
-      }
-      m_done.notify_all();
-    }
-  }
-
   std::unique_ptr<ByteSink> m_inner;
   int m_level;
-  BlockDeflater m_deflater;  // for a sink without workers
   std::vector<Bytef> m_current;
   std::vector<Bytef> m_window;
   bool m_headerWritten = false;
   uLong m_crc = crc32(0L, Z_NULL, 0);
   uint64_t m_size = 0;  // the trailer keeps it modulo 2^32
-  std::deque<std::shared_ptr<DeflateJob>> m_inFlight;  // in file order
-  size_t m_maxInFlight = 1;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::condition_variable m_done;
-  std::deque<std::shared_ptr<DeflateJob>> m_queue;
-  bool m_stop = false;
-  std::vector<std::thread> m_workers;
+  size_t m_maxPending;
+  OrderedWork<DeflateJob> m_work;  // last: its workers stop before the rest goes
 };
 
 }  // namespace

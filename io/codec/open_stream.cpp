@@ -165,8 +165,8 @@ std::unique_ptr<ByteSource> OpenSource(const std::string& path, StreamForm* form
 
 namespace {
 
-unsigned GzipThreads(const SinkOptions& options) {
-  if (options.gzipThreads >= 0) return static_cast<unsigned>(options.gzipThreads);
+unsigned CompressThreads(const SinkOptions& options) {
+  if (options.threads >= 0) return static_cast<unsigned>(options.threads);
   return ProcessorsAvailable();
 }
 
@@ -177,21 +177,21 @@ std::unique_ptr<ByteSink> StackSink(std::unique_ptr<ByteSink> file, const Stream
   std::unique_ptr<ByteSink> sink;
   switch (form.compression) {
     case Compression::kGzip:
-      sink = MakeGzipSink(std::move(file), options.gzipLevel, options.pipe ? GzipThreads(options) : 0);
+      sink = MakeGzipSink(std::move(file), options.gzipLevel, options.pipe ? CompressThreads(options) : 0);
       break;
     case Compression::kCompress:
       sink = MakeLzwSink(std::move(file));
       break;
     case Compression::kBzip2:
-      sink = MakeBzip2Sink(std::move(file));
+      sink = MakeBzip2Sink(std::move(file), options.pipe ? CompressThreads(options) : 0);
       break;
     case Compression::kNone:
       sink = std::move(file);
       break;
   }
-  // gzip deflates on workers of its own; the others compress on a thread
-  // of their own behind a pipe.
-  if (options.pipe && form.compression != Compression::kNone && form.compression != Compression::kGzip)
+  // gzip and bzip2 compress on workers of their own; compress (.Z) on a
+  // thread of its own behind a pipe.
+  if (options.pipe && form.compression == Compression::kCompress)
     sink = MakePipeSink(std::move(sink));
   if (form.crxVersion != 0) sink = MakeCrxEncoder(std::move(sink), options.crx);
   return sink;

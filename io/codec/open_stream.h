@@ -58,11 +58,11 @@ std::unique_ptr<ByteSource> CompactDecoderOn(std::unique_ptr<ByteSource> text, C
 struct SinkOptions {
   int gzipLevel = 6;
   CrxOptions crx;
-  // Compression runs beside the writer: gzip on gzipThreads workers (-1:
-  // one per core), the others on a thread of their own. false: all of it
-  // in the writer's calls.
+  // Compression runs beside the writer: gzip and bzip2 on threads workers
+  // (-1: one per processor the process may run on), compress (.Z) on a
+  // thread of its own. false: all of it in the writer's calls.
   bool pipe = true;
-  int gzipThreads = -1;
+  int threads = -1;
 };
 
 // Creates path and stacks the writers of form on it: the compression, then

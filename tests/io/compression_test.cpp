@@ -16,6 +16,9 @@
 #include "io/codec/lzw_stream.h"
 
 #include <zlib.h>
+#ifdef SPLICER_HAVE_BZIP2
+#include <bzlib.h>
+#endif
 
 namespace {
 
@@ -41,6 +44,9 @@ std::vector<Codec> AllCodecs() {
        [](std::unique_ptr<ByteSource> s) { return codec::MakeGzipSource(std::move(s)); }, "gzip -dc", "gzip -c"},
       {"bzip2", [](std::unique_ptr<ByteSink> s) { return codec::MakeBzip2Sink(std::move(s)); },
        [](std::unique_ptr<ByteSource> s) { return codec::MakeBzip2Source(std::move(s)); }, "bzip2 -dc", "bzip2 -c"},
+      // The same bzip2, its blocks compressed on three workers.
+      {"bzip2_workers", [](std::unique_ptr<ByteSink> s) { return codec::MakeBzip2Sink(std::move(s), 3); },
+       [](std::unique_ptr<ByteSource> s) { return codec::MakeBzip2Source(std::move(s)); }, "bzip2 -dc", "bzip2 -c"},
       {"compress", [](std::unique_ptr<ByteSink> s) { return codec::MakeLzwSink(std::move(s)); },
        [](std::unique_ptr<ByteSource> s) { return codec::MakeLzwSource(std::move(s)); }, "gzip -dc", "compress -c"},
   };
@@ -51,7 +57,7 @@ std::vector<Codec> Codecs() {
   std::vector<Codec> codecs = AllCodecs();
   if (!codec::Bzip2Available()) {
     codecs.erase(std::remove_if(codecs.begin(), codecs.end(),
-                                [](const Codec& c) { return std::string(c.name) == "bzip2"; }),
+                                [](const Codec& c) { return std::string(c.name).rfind("bzip2", 0) == 0; }),
                  codecs.end());
   }
   return codecs;
@@ -289,6 +295,43 @@ TEST(Bzip2Test, ReadsEveryStream) {
   std::unique_ptr<ByteSource> source;
   EXPECT_TRUE(SameBytes(Decompress(bzip2, Compress(bzip2, a) + Compress(bzip2, b), source), a + b));
   EXPECT_FALSE(source->Failed()) << source->Error();
+}
+
+// bzip2's blocks compressed on workers: the same bytes whatever their
+// number, one stream (a reader of the first stream alone reads it all) and
+// the size of libbz2's own stream of the text. The text crosses several
+// blocks, with runs that the format's first stage shortens.
+TEST(Bzip2Test, BlocksOnWorkersGiveTheSameBytesAndOneStreamOfTheSameSize) {
+#ifndef SPLICER_HAVE_BZIP2
+  GTEST_SKIP() << "this build has no bzip2";
+#else
+  std::string data = codec_test::TextData(1500000, 21) + codec_test::NoiseData(200000, 22);
+  for (int k = 0; k < 2000; ++k) data += std::string(static_cast<size_t>(k % 300), ' ') + "x\n";
+  data += std::string(3000000, 'a') + codec_test::TextData(400000, 23);
+  const auto sink = [](unsigned threads) {
+    return [threads](std::unique_ptr<ByteSink> s) { return codec::MakeBzip2Sink(std::move(s), threads); };
+  };
+  const std::string alone = Through(sink(0), data, 65536);
+  for (unsigned threads : {1u, 3u})
+    EXPECT_TRUE(SameBytes(Through(sink(threads), data, 777), alone)) << threads << " threads";
+
+  std::string own(data.size() + data.size() / 100 + 600, '\0');
+  unsigned ownSize = static_cast<unsigned>(own.size());
+  ASSERT_EQ(BZ2_bzBuffToBuffCompress(&own[0], &ownSize, const_cast<char*>(data.data()),
+                                     static_cast<unsigned>(data.size()), 9, 0, 0),
+            BZ_OK);
+  EXPECT_LT(static_cast<double>(alone.size()), static_cast<double>(ownSize) * 1.01)
+      << alone.size() << " bytes, libbz2's stream " << ownSize;
+
+  // libbz2's one-shot decompression reads a single stream.
+  std::string back(data.size(), '\0');
+  unsigned backSize = static_cast<unsigned>(back.size());
+  ASSERT_EQ(BZ2_bzBuffToBuffDecompress(&back[0], &backSize, const_cast<char*>(alone.data()),
+                                       static_cast<unsigned>(alone.size()), 0, 0),
+            BZ_OK);
+  back.resize(backSize);
+  EXPECT_TRUE(SameBytes(back, data));
+#endif
 }
 
 TEST(LzwTest, ReadsEveryCodeSizeTheUsualProgramWrites) {

@@ -1,0 +1,111 @@
+// Work done on worker threads and handed back in the order it was given:
+// the compressing sinks give each block of their text to a worker and
+// write the blocks' results in file order, so that what they write does
+// not depend on the number of workers.
+#ifndef SPLICER_IO_CODEC_ORDERED_WORK_H
+#define SPLICER_IO_CODEC_ORDERED_WORK_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace codec {
+
+template <class Job>
+class OrderedWork {
+ public:
+  using Work = std::function<void(Job&)>;
+
+  // Each of threads workers does its jobs with a Work of its own, made by
+  // makeWork on that worker (so that what it keeps between jobs, a
+  // compressor's state, is its own); none: jobs are done in Submit.
+  OrderedWork(unsigned threads, std::function<Work()> makeWork) : m_makeWork(std::move(makeWork)) {
+    if (threads == 0) m_inline = m_makeWork();
+    for (unsigned k = 0; k < threads; ++k) m_workers.emplace_back([this] { Run(); });
+  }
+  ~OrderedWork() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+  }
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+
+  unsigned Threads() const { return static_cast<unsigned>(m_workers.size()); }
+  // Jobs given and not yet taken back.
+  size_t Pending() const { return m_pending.size(); }
+
+  void Submit(std::unique_ptr<Job> job) {
+    auto entry = std::make_shared<Entry>();
+    entry->job = std::move(job);
+    if (m_workers.empty()) {
+      m_inline(*entry->job);
+      entry->done = true;
+    } else {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(entry);
+      }
+      m_wake.notify_one();
+    }
+    m_pending.push_back(std::move(entry));
+  }
+
+  // The oldest job given, once it is done (waiting for it). Only while
+  // Pending() is not 0.
+  std::unique_ptr<Job> TakeOldest() {
+    std::shared_ptr<Entry> entry = std::move(m_pending.front());
+    m_pending.pop_front();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&] { return entry->done; });
+    return std::move(entry->job);
+  }
+
+ private:
+  struct Entry {
+    std::unique_ptr<Job> job;
+    bool done = false;  // under m_mutex while workers run
+  };
+
+  void Run() {
+    const Work work = m_makeWork();
+    for (;;) {
+      std::shared_ptr<Entry> entry;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        entry = m_queue.front();
+        m_queue.pop_front();
+      }
+      work(*entry->job);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        entry->done = true;
+      }
+      m_done.notify_all();
+    }
+  }
+
+  std::function<Work()> m_makeWork;
+  Work m_inline;  // without workers
+  std::deque<std::shared_ptr<Entry>> m_pending;  // in the order given
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_done;
+  std::deque<std::shared_ptr<Entry>> m_queue;  // not yet taken by a worker
+  bool m_stop = false;
+  std::vector<std::thread> m_workers;
+};
+
+}  // namespace codec
+
+#endif  // SPLICER_IO_CODEC_ORDERED_WORK_H
