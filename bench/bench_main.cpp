@@ -692,6 +692,22 @@ int main(int argc, char** argv) {
     RemoveOutputs(set.output);
   }
 
+  // The RINEX 2 day joined into bzip2 against cat of the inputs piped into
+  // bzip2 -9 (the block size the output has) on one core. Goal: 0.6x, the
+  // blocks compressed on every core.
+  {
+    Set set = rinexDay;
+    set.name = "RINEX 2 day, into .bz2 (reference: cat | bzip2 -9)";
+    set.output = outputs + "/joined.05o.bz2";
+    set.rssLimitMiB = 32.0;
+    set.reference = {"sh", "-c", "cat" + Quoted(set.inputs) + " | bzip2 -9"};
+    Row row;
+    if (!Compare(cli, set, runs, 1.5, row, previous)) return 1;
+    row.goal = 0.6;
+    rows.push_back(row);
+    RemoveOutputs(set.output);
+  }
+
   // Memory must not grow with the input: a 10 MB and a 1 GB join of each kind.
   struct Sized {
     const char* name;
