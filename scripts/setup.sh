@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev              # the dialog application (Qt 6 Widgets, Qt Test)
   rtklib                    # convbin, for the RINEX interop tests
   zlib1g-dev libbz2-dev     # gzip and bzip2 streams
+  ncompress bzip2           # the usual programs of .Z and .bz2, read and written in the tests
+  locales                   # a German locale: numbers in headers whatever the locale
   groff-base desktop-file-utils  # the tests of the manual pages and the menu entry
   "$@"
 )
@@ -29,4 +31,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The locale the header tests switch to (a comma for the decimal point).
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Making the de_DE.UTF-8 locale"
+  $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi
