@@ -372,7 +372,7 @@ class CrxDecoder : public ByteSource {
         const size_t index = static_cast<size_t>(k);
         if (m_present[index] == 0)
           std::memset(out, ' ', 14);
-        else if (!crx::WriteFixed(out, m_values[index], 3, 14))
+        else if (!crx::WriteObservation(out, m_values[index]))
           return FailHere("value does not fit its field");
         out[14] = flags[2 * index];
         out[15] = flags[2 * index + 1];

@@ -97,11 +97,26 @@ bool ParseFixed(const char* text, size_t length, int decimals, int64_t& value);
 // zero before the point (" -.250"), as the compact tools print it. false
 // (out undefined) when it does not fit. Inline: it runs for every value
 // of a decoded file.
+// The digit pairs "00" to "99".
+inline constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+// Blanks before a right-aligned number: at most 15, two overlapping stores
+// rather than a call.
+inline void FillBlanks(char* out, size_t blanks) {
+  static constexpr char kBlanks[] = "        ";
+  if (blanks >= 8) {
+    std::memcpy(out, kBlanks, 8);
+    std::memcpy(out + blanks - 8, kBlanks, 8);
+  } else if (blanks >= 4) {
+    std::memcpy(out, kBlanks, 4);
+    std::memcpy(out + blanks - 4, kBlanks, 4);
+  } else {
+    for (size_t i = 0; i < blanks; ++i) out[i] = ' ';
+  }
+}
 inline bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char* p = out + width;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   const size_t needed = static_cast<size_t>(decimals) + 1 + (value < 0 ? 1 : 0);
@@ -147,18 +162,72 @@ inline bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
     if (p == out) return false;
     *--p = '-';
   }
-  // At most 15 blanks: two overlapping stores rather than a call.
-  const size_t blanks = static_cast<size_t>(p - out);
-  static constexpr char kBlanks[] = "        ";
-  if (blanks >= 8) {
-    std::memcpy(out, kBlanks, 8);
-    std::memcpy(out + blanks - 8, kBlanks, 8);
-  } else if (blanks >= 4) {
-    std::memcpy(out, kBlanks, 4);
-    std::memcpy(out + blanks - 4, kBlanks, 4);
-  } else {
-    for (size_t i = 0; i < blanks; ++i) out[i] = ' ';
+  FillBlanks(out, static_cast<size_t>(p - out));
+  return true;
+}
+
+namespace detail {
+// n (below 10000) as 4 digits ending at p; p moved to their start.
+inline void Put4(char*& p, uint32_t n) {
+  p -= 4;
+  std::memcpy(p, kPairs + 2 * (n / 100), 2);
+  std::memcpy(p + 2, kPairs + 2 * (n % 100), 2);
+}
+// n (1 to 9999) without leading zeros ending at p.
+inline void PutUpTo4(char*& p, uint32_t n) {
+  if (n >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
+    n /= 100;
   }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * n, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+}
+// ".000" to ".999".
+struct DotTriples {
+  char text[4000];
+  constexpr DotTriples() : text() {
+    for (int n = 0; n < 1000; ++n) {
+      text[4 * n] = '.';
+      text[4 * n + 1] = static_cast<char>('0' + n / 100);
+      text[4 * n + 2] = static_cast<char>('0' + n / 10 % 10);
+      text[4 * n + 3] = static_cast<char>('0' + n % 10);
+    }
+  }
+};
+inline constexpr DotTriples kDotTriples{};
+}  // namespace detail
+
+// WriteFixed(out, value, 3, 14), an observation's field, the way that
+// suits the processor: the integer part split in groups of four digits
+// converted side by side instead of a chain of divisions by 100.
+inline bool WriteObservation(char* out, int64_t value) {
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t whole = magnitude / 1000;
+  if (whole > UINT32_MAX) return WriteFixed(out, value, 3, 14);
+  char* p = out + 10;
+  std::memcpy(p, detail::kDotTriples.text + 4 * (magnitude - whole * 1000), 4);
+  const uint32_t n = static_cast<uint32_t>(whole);
+  if (n >= 100000000) {
+    const uint32_t rest = n % 100000000;
+    detail::Put4(p, rest % 10000);
+    detail::Put4(p, rest / 10000);
+    detail::PutUpTo4(p, n / 100000000);
+  } else if (n >= 10000) {
+    detail::Put4(p, n % 10000);
+    detail::PutUpTo4(p, n / 10000);
+  } else if (n != 0) {
+    detail::PutUpTo4(p, n);
+  }
+  if (value < 0) {
+    if (p == out) return false;
+    *--p = '-';
+  }
+  FillBlanks(out, static_cast<size_t>(p - out));
   return true;
 }
 void AppendInteger(std::string& out, int64_t value);

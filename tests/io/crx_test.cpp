@@ -5,6 +5,7 @@
 // and refusal of damaged compact files and of input the encoder cannot hold.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@
 #include "io/codec_test_data.h"
 #include "io/codec/crx_decoder.h"
 #include "io/codec/crx_encoder.h"
+#include "io/codec/crx_format.h"
 
 namespace {
 
@@ -462,3 +464,45 @@ TEST(CrxEncoderTest, RefusesWhatItCannotHoldNamingTheLine) {
 }
 
 }  // namespace
+
+// An observation's field as the compact tools print it: F14.3 with no zero
+// before the point, right-aligned; false where it does not fit. The quick
+// writer and the general one agree with printf across every digit count,
+// the groups of four it converts and the 32-bit edge.
+TEST(CrxFormatTest, ObservationFieldsAreWrittenAsPrintfWouldWithoutALeadingZero) {
+  const auto expected = [](int64_t value) {
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char digits[40];
+    if (magnitude < 1000)
+      std::snprintf(digits, sizeof digits, "%s.%03u", value < 0 ? "-" : "", static_cast<unsigned>(magnitude));
+    else
+      std::snprintf(digits, sizeof digits, "%s%llu.%03u", value < 0 ? "-" : "",
+                    static_cast<unsigned long long>(magnitude / 1000), static_cast<unsigned>(magnitude % 1000));
+    const std::string text = digits;
+    return text.size() > 14 ? std::string() : std::string(14 - text.size(), ' ') + text;
+  };
+  std::vector<int64_t> values = {0, 1, 999, 1000, 9999, 10000, 99999999, 100000000, 123456789012,
+                                 9999999999999, 10000000000000, 99999999999999, 100000000000000,
+                                 int64_t{4294967295} * 1000 + 999, int64_t{4294967296} * 1000,
+                                 int64_t{9999999999} * 1000 + 999, INT64_MAX};
+  for (int64_t power = 1; power < 1000000000000000; power *= 10) {
+    values.push_back(power - 1);
+    values.push_back(power);
+    values.push_back(power * 3 + 7);
+  }
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 2000; ++k) values.push_back(static_cast<int64_t>(random() % 40000000000000));
+  const size_t count = values.size();
+  for (size_t k = 0; k < count; ++k) values.push_back(-values[k]);
+  values.push_back(INT64_MIN);
+  for (int64_t value : values) {
+    const std::string want = expected(value);
+    char quick[14], general[14];
+    const bool quickFits = codec::crx::WriteObservation(quick, value);
+    const bool generalFits = codec::crx::WriteFixed(general, value, 3, 14);
+    EXPECT_EQ(quickFits, !want.empty()) << value;
+    EXPECT_EQ(generalFits, !want.empty()) << value;
+    if (quickFits && !want.empty()) EXPECT_EQ(std::string(quick, 14), want) << value;
+    if (generalFits && !want.empty()) EXPECT_EQ(std::string(general, 14), want) << value;
+  }
+}
