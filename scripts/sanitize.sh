@@ -34,7 +34,8 @@ echo "== ThreadSanitizer: the join job, the workers, the fault tests, the thread
 configure "$tsan" "-fsanitize=thread"
 tsan_targets=(batch_batch_run_test job_join_job_test job_join_messages_test rinex_rinex_join_test bfile_bfile_join_test
   faults_rinex_faults_test faults_bfile_faults_test io_compression_test io_pipe_stream_test io_text_reader_test
-  io_text_writer_test io_job_thread_test io_open_stream_test rinex_compressed_join_test io_byte_buffer_test)
+  io_text_writer_test io_job_thread_test io_open_stream_test rinex_compressed_join_test io_byte_buffer_test
+  io_ordered_work_test)
 cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}" >/dev/null
 # Tests of targets not built here are listed as <target>_NOT_BUILT: leave them
 # out, and the tests of the installed files (Install...), which need them all.

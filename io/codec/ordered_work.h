@@ -1,7 +1,11 @@
 // Work done on worker threads and handed back in the order it was given:
 // the compressing sinks give each block of their text to a worker and
 // write the blocks' results in file order, so that what they write does
-// not depend on the number of workers.
+// not depend on the number of workers. However many sinks a process has
+// (a batch of joins, each writing compressed outputs), no more jobs run at
+// once than it has processors to run them on: each takes one of the
+// process's work slots while it runs (and what it holds meanwhile, a bzip2
+// compressor's 7.6 MB, is held by that many at most).
 #ifndef SPLICER_IO_CODEC_ORDERED_WORK_H
 #define SPLICER_IO_CODEC_ORDERED_WORK_H
 
@@ -16,6 +20,26 @@
 
 namespace codec {
 
+// The slots jobs take while they run: as many as the processors the
+// process may run on.
+class WorkSlots {
+ public:
+  static WorkSlots& Shared();
+  // count slots; onWait (for tests) is told how many threads wait for one
+  // each time a thread starts waiting.
+  explicit WorkSlots(unsigned count, std::function<void(unsigned)> onWait = {})
+      : m_free(count), m_onWait(std::move(onWait)) {}
+  void Take();
+  void Give();
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_freed;
+  unsigned m_free;
+  unsigned m_waiting = 0;
+  std::function<void(unsigned)> m_onWait;
+};
+
 template <class Job>
 class OrderedWork {
  public:
@@ -23,8 +47,10 @@ class OrderedWork {
 
   // Each of threads workers does its jobs with a Work of its own, made by
   // makeWork on that worker (so that what it keeps between jobs, a
-  // compressor's state, is its own); none: jobs are done in Submit.
-  OrderedWork(unsigned threads, std::function<Work()> makeWork) : m_makeWork(std::move(makeWork)) {
+  // compressor's state, is its own), each job in one of slots; none: jobs
+  // are done in Submit.
+  OrderedWork(unsigned threads, std::function<Work()> makeWork, WorkSlots& slots = WorkSlots::Shared())
+      : m_makeWork(std::move(makeWork)), m_slots(slots) {
     if (threads == 0) m_inline = m_makeWork();
     for (unsigned k = 0; k < threads; ++k) m_workers.emplace_back([this] { Run(); });
   }
@@ -86,7 +112,9 @@ class OrderedWork {
         entry = m_queue.front();
         m_queue.pop_front();
       }
+      m_slots.Take();
       work(*entry->job);
+      m_slots.Give();
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         entry->done = true;
@@ -96,6 +124,7 @@ class OrderedWork {
   }
 
   std::function<Work()> m_makeWork;
+  WorkSlots& m_slots;
   Work m_inline;  // without workers
   std::deque<std::shared_ptr<Entry>> m_pending;  // in the order given
   std::mutex m_mutex;
