@@ -694,12 +694,13 @@ int main(int argc, char** argv) {
 
   // The RINEX 2 day joined into bzip2 against cat of the inputs piped into
   // bzip2 -9 (the block size the output has) on one core. Goal: 0.6x, the
-  // blocks compressed on every core.
+  // blocks compressed on every core. Memory: a compressor at work takes
+  // 7.6 MB, one on each core beside the join's own.
   {
     Set set = rinexDay;
     set.name = "RINEX 2 day, into .bz2 (reference: cat | bzip2 -9)";
     set.output = outputs + "/joined.05o.bz2";
-    set.rssLimitMiB = 32.0;
+    set.rssLimitMiB = 16.0 + 8.0 * ProcessorsAvailable();
     set.reference = {"sh", "-c", "cat" + Quoted(set.inputs) + " | bzip2 -9"};
     Row row;
     if (!Compare(cli, set, runs, 1.5, row, previous)) return 1;
@@ -891,7 +892,7 @@ int main(int argc, char** argv) {
   out << "# Benchmark results\n\n"
       << "Written by `bench/run` (" << runs << " alternating runs of each program per set, page cache warm;"
       << " the reference program is cat of the inputs unless the row names another;"
-      << " max RSS of the splicer-cli process; RSS target 16 MiB, 32 MiB for compressed inputs, 64 MiB with the header bomb;"
+      << " max RSS of the splicer-cli process; RSS target 16 MiB, 32 MiB for compressed inputs, 64 MiB with the header bomb, 16 MiB and 8 MiB a core for bzip2 output;"
       << " size: the inputs as stored"
       << (previous.empty() ? std::string()
                            : "; the previous build (" + previous + ") timed in the same rounds, its outputs compared"

@@ -192,6 +192,7 @@ bool CompressOneBlock(const char* text, size_t n, CompressedBlock& block, bool& 
     return false;
   }
   block.stream.resize(produced);
+  block.stream.shrink_to_fit();  // held until written: only what it needs
   // "BZh", the level, the block's magic and its CRC; at the end the end
   // magic and the stream's CRC (a one-block stream's is the block's), then
   // up to 7 zero bits to the byte.
@@ -266,6 +267,7 @@ class Bzip2Sink : public ByteSink {
         m_work(threads, [] {
           return [](Bzip2Job& job) {
             if (!job.text.empty()) CompressBlocks(job.text.data(), job.text.size(), job);
+            std::vector<char>().swap(job.text);  // not needed any more while the job waits its turn
           };
         }) {
     m_writer.Put('B', 8);
