@@ -327,7 +327,7 @@ class Bzip2Sink : public ByteSink {
     m_encoded = 0;
     m_run = 0;
     m_work.Submit(std::move(job));
-    while (m_work.Pending() > (m_work.Threads() == 0 ? 0 : m_maxPending)) {
+    while (m_work.OverLimit(m_maxPending)) {
       if (!WriteOldest()) return false;
     }
     return true;

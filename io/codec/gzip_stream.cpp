@@ -247,7 +247,7 @@ class GzipSink : public ByteSink {
     m_current.clear();
     m_current.reserve(kDeflateBlock);
     m_work.Submit(std::move(job));
-    while (m_work.Pending() > (m_work.Threads() == 0 ? 0 : m_maxPending)) {
+    while (m_work.OverLimit(m_maxPending)) {
       if (!WriteOldest()) return false;
     }
     return true;

@@ -65,9 +65,11 @@ class OrderedWork {
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
 
-  unsigned Threads() const { return static_cast<unsigned>(m_workers.size()); }
   // Jobs given and not yet taken back.
   size_t Pending() const { return m_pending.size(); }
+  // More of them than most, the most a caller keeps between itself and
+  // its workers; without workers, any (each is done once given).
+  bool OverLimit(size_t most) const { return m_pending.size() > (m_workers.empty() ? 0 : most); }
 
   void Submit(std::unique_ptr<Job> job) {
     auto entry = std::make_shared<Entry>();
