@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <csignal>
 
 #include "cli/cli_signals.h"
 
@@ -13,18 +12,21 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
 std::atomic<bool>* g_cancel = nullptr;
-volatile std::sig_atomic_t g_caught = 0;
+// The first signal caught: claimed once, whichever thread handles it.
+std::atomic<int> g_caught{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a handler may use only lock-free atomics");
 struct sigaction g_previous[kSignalCount];
 
 extern "C" void OnCancelSignal(int signal) {
-  if (g_caught == 0) g_caught = signal;
+  int none = 0;
+  g_caught.compare_exchange_strong(none, signal);
   if (g_cancel != nullptr) g_cancel->store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 CancelSignals::CancelSignals(ThreadJob& job) {
-  g_caught = 0;
+  g_caught.store(0);
   g_cancel = &job.CancelFlag();
   struct sigaction action {};
   action.sa_handler = OnCancelSignal;
@@ -41,9 +43,9 @@ CancelSignals::~CancelSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  const bool cancelled = g_caught != 0;
+  const bool cancelled = g_caught.load() != 0;
   for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], cancelled ? &ignore : &g_previous[i], nullptr);
   g_cancel = nullptr;
 }
 
-int CancelSignals::Caught() const { return static_cast<int>(g_caught); }
+int CancelSignals::Caught() const { return g_caught.load(); }

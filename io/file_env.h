@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The std::filesystem path for path ("\" accepted), built from UTF-8.
@@ -67,6 +69,14 @@ void FreeLargePages(void* pages, size_t size);
 // (a process started under taskset, or in a container given some of the
 // machine's cores, sees only those), at least 1.
 unsigned ProcessorsAvailable();
+
+// Starts body on a thread of its own for work beside its caller's (reading
+// ahead, compressing, decoding). On POSIX the thread starts with every
+// signal it may block blocked, so that a signal sent to the process (a
+// cancel from the terminal or a service manager) is taken by one of the
+// program's own threads, which decide what it does, and never by a helper
+// in the middle of its work. A plain thread on Windows.
+std::thread StartHelperThread(std::function<void()> body);
 
 // This process's id, as the names of its staged files carry it.
 unsigned long CurrentProcessId();

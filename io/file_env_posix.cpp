@@ -1,6 +1,7 @@
 // The file environment on POSIX systems: paths are bytes, taken as given.
 #include "io/file_env.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -102,6 +103,21 @@ unsigned ProcessorsAvailable() {
 #endif
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;
+}
+
+std::thread StartHelperThread(std::function<void()> body) {
+  // A new thread starts with its creator's mask.
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  try {
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return thread;
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
 }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }

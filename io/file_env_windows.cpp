@@ -139,6 +139,8 @@ void* AllocateLargePages(size_t) { return nullptr; }  // large pages need a priv
 
 void FreeLargePages(void*, size_t) {}
 
+std::thread StartHelperThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
 unsigned ProcessorsAvailable() {
   // The mask covers the process's processor group (at most 64 processors).
   DWORD_PTR process = 0;

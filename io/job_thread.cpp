@@ -2,7 +2,9 @@
 
 #include <utility>
 
-JobThread::JobThread() : m_thread([this] { Loop(); }) {}
+#include "io/file_env.h"
+
+JobThread::JobThread() : m_thread(StartHelperThread([this] { Loop(); })) {}
 
 JobThread::~JobThread() {
   {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "io/codec/open_stream.h"
+#include "io/file_env.h"
 #include "io/path.h"
 #include "io/progress.h"
 #include "io/text_copy.h"
@@ -161,7 +162,7 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
       reads[i].header = reads[i].file->ReadObsHeader(&reader, m_standIns.get());
     }
   };
-  std::thread second([&] {
+  std::thread second = StartHelperThread([&] {
     TextReader reader;
     readSome(reader);
   });

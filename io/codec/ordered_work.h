@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "io/file_env.h"
+
 namespace codec {
 
 // The slots jobs take while they run: as many as the processors the
@@ -52,7 +54,7 @@ class OrderedWork {
   OrderedWork(unsigned threads, std::function<Work()> makeWork, WorkSlots& slots = WorkSlots::Shared())
       : m_makeWork(std::move(makeWork)), m_slots(slots) {
     if (threads == 0) m_inline = m_makeWork();
-    for (unsigned k = 0; k < threads; ++k) m_workers.emplace_back([this] { Run(); });
+    for (unsigned k = 0; k < threads; ++k) m_workers.push_back(StartHelperThread([this] { Run(); }));
   }
   ~OrderedWork() {
     {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "io/file_env.h"
+
 namespace codec {
 
 namespace {
@@ -79,7 +81,7 @@ class PipeSource : public ByteSource {
  public:
   explicit PipeSource(std::unique_ptr<ByteSource> inner) : m_inner(std::move(inner)) {
     m_size = m_inner->Size();
-    m_thread = std::thread([this] { Produce(); });
+    m_thread = StartHelperThread([this] { Produce(); });
   }
   ~PipeSource() override {
     m_ring.Stop();
@@ -162,7 +164,7 @@ class PipeSource : public ByteSource {
 class PipeSink : public ByteSink {
  public:
   explicit PipeSink(std::unique_ptr<ByteSink> inner) : m_inner(std::move(inner)) {
-    m_thread = std::thread([this] { Consume(); });
+    m_thread = StartHelperThread([this] { Consume(); });
   }
   ~PipeSink() override {
     if (m_thread.joinable()) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #ifdef __linux__
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #endif
 
 #include <filesystem>
@@ -141,6 +143,24 @@ TEST(GPSEnvProcessors, CountsTheProcessorsItMayRunOn) {
     if (sched_setaffinity(0, sizeof one, &one) == 0) kept = ProcessorsAvailable();
   }).join();
   EXPECT_EQ(kept, 1u);
+}
+
+// A helper thread takes none of the signals sent to the process, whatever
+// its creator lets through; the creator's own mask is as it was.
+TEST(GPSEnvThreads, HelperThreadsBlockTheSignalsSentToTheProcess) {
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  std::vector<int> open;
+  StartHelperThread([&] {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM})
+      if (!sigismember(&mask, signal)) open.push_back(signal);
+  }).join();
+  EXPECT_TRUE(open.empty()) << "signal " << open.front() << " reaches the helper";
+  sigset_t after;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal));
 }
 
 }  // namespace
