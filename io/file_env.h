@@ -56,6 +56,12 @@ bool RemoveFile(const std::string& path, std::string* reason);
 // on Windows. Empty ("") when path names no file that can be looked at.
 std::string FileIdentity(const std::string& path);
 
+// What tells whether the file at path is still the one it was: its
+// identity (FileIdentity), its size and the time it was last written. A
+// file written to, or replaced by another, has another stamp. Empty ("")
+// when path names no file that can be looked at.
+std::string FileStamp(const std::string& path);
+
 // Memory for the large blocks files are read and written through:
 // size bytes (a multiple of 2 MiB) at an address aligned to 2 MiB, which
 // the system may back with large pages, each page made present at its first

@@ -85,11 +85,27 @@ void FreeLargePages(void* pages, size_t size) {
   if (pages != nullptr) ::munmap(pages, size);
 }
 
+namespace {
+
+std::string IdentityOf(const struct stat& info) {
+  return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(info.st_ino));
+}
+
+}  // namespace
+
 std::string FileIdentity(const std::string& path) {
   struct stat info;
   if (::stat(NativePath(path).c_str(), &info) != 0) return std::string();
-  return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(info.st_ino));
+  return IdentityOf(info);
+}
+
+std::string FileStamp(const std::string& path) {
+  struct stat info;
+  if (::stat(NativePath(path).c_str(), &info) != 0) return std::string();
+  return IdentityOf(info) + " " + std::to_string(static_cast<long long>(info.st_size)) + " " +
+         std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." +
+         std::to_string(static_cast<long long>(info.st_mtim.tv_nsec));
 }
 
 unsigned ProcessorsAvailable() {

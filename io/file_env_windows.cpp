@@ -122,17 +122,36 @@ bool RemoveFile(const std::string& path, std::string* reason) {
   return Failed(code, reason);
 }
 
-std::string FileIdentity(const std::string& path) {
+namespace {
+
+// The system's account of the file at path; false when there is none.
+bool InformationOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE file = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  BY_HANDLE_FILE_INFORMATION info;
+  if (file == INVALID_HANDLE_VALUE) return false;
   const bool known = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);
-  if (!known) return std::string();
-  const unsigned long long index =
-      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
+  return known;
+}
+
+unsigned long long Joined(DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; }
+
+std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(Joined(info.nFileIndexHigh, info.nFileIndexLow));
+}
+
+}  // namespace
+
+std::string FileIdentity(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return InformationOf(path, info) ? IdentityOf(info) : std::string();
+}
+
+std::string FileStamp(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InformationOf(path, info)) return std::string();
+  return IdentityOf(info) + " " + std::to_string(Joined(info.nFileSizeHigh, info.nFileSizeLow)) + " " +
+         std::to_string(Joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
 }
 
 void* AllocateLargePages(size_t) { return nullptr; }  // large pages need a privilege few accounts hold

@@ -75,6 +75,15 @@ class JoinFormat {
   virtual std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                            Notices* notices) = 0;
 
+  // Whether Write reads the file at path (an input or a companion the plan
+  // reads) again: a file that is does not change while it is joined, or the
+  // join is refused (a format that took all it needs of a file while
+  // reading its inputs says false for it).
+  virtual bool ReadsWhileWriting(const std::string& path) const {
+    static_cast<void>(path);
+    return true;
+  }
+
   // Writes every output of Prepare into outputs (created, in the same order)
   // and closes them; progress counts the input bytes read. Ok, or the
   // failure (a cancel request seen by progress included: see

@@ -44,6 +44,12 @@ class Run {
   void Phase(JoinPhase phase, double fraction) {
     if (m_observer != nullptr) m_observer->OnPhase(phase, fraction);
   }
+  // Ok when no file the join read while writing (an input joined, or a
+  // companion of one) has changed since the join began: one that has (a
+  // download still writing it, a file put in its place) may have been read
+  // in parts from different files; else JOIN_IO_ERROR naming it.
+  Status CheckUnchanged(const JoinPlan& plan, const std::vector<std::string>& stamps,
+                        const std::vector<size_t>& order, const std::vector<InputSpan>& spans) const;
   // Checks each input in order against the one joined before it; *joined:
   // the inputs to join, in order (those left out as a whole dropped).
   Status CheckNeighbours(const std::vector<InputSpan>& spans, const std::vector<size_t>& order,
@@ -122,6 +128,24 @@ Status Run::CheckNeighbours(const std::vector<InputSpan>& spans, const std::vect
   return Status::Ok();
 }
 
+Status Run::CheckUnchanged(const JoinPlan& plan, const std::vector<std::string>& stamps,
+                           const std::vector<size_t>& order, const std::vector<InputSpan>& spans) const {
+  const auto joined = [&](const std::string& path) {
+    return std::any_of(order.begin(), order.end(), [&](size_t index) { return spans[index].path == path; });
+  };
+  for (size_t k = 0; k < plan.reads.size(); ++k) {
+    const PlannedFile& read = plan.reads[k];
+    if (!joined(read.role == FileRole::kInput ? read.path : read.input)) continue;
+    // A file missing at either end was not read in parts: the format has
+    // said what it did without it.
+    const std::string now = FileStamp(read.path);
+    if (!m_format.ReadsWhileWriting(read.path) || now.empty() || stamps[k].empty() || now == stamps[k]) continue;
+    return Status::IoError(FileNameOf(read.path) + " changed while it was being joined: nothing was written (" +
+                           read.path + ")");
+  }
+  return Status::Ok();
+}
+
 Status Run::Join(JoinOutcome& outcome) {
   if (m_request.inputs.empty()) return Status::IoError("No input files were given");
   if (m_request.output.empty()) return Status::IoError("No output file was given");
@@ -131,6 +155,10 @@ Status Run::Join(JoinOutcome& outcome) {
   Status status = CheckPlan(plan);
   if (status.ok()) status = CheckReadable(plan);
   if (!status.ok()) return status;
+  // What every file read is before anything of it is read: one that the
+  // writing reads again must still be that file once it is written.
+  std::vector<std::string> stamps;
+  for (const PlannedFile& read : plan.reads) stamps.push_back(FileStamp(read.path));
 
   std::vector<InputSpan> spans;
   status = m_format.ReadInputs(m_request, &spans, &outcome.notices);
@@ -175,6 +203,11 @@ Status Run::Join(JoinOutcome& outcome) {
   if (!detail.empty()) return Status::IoError(detail);
   Phase(JoinPhase::kWriting, 0.0);
   status = m_format.Write(outputs, progress, &outcome.notices);
+  // An input that changed explains what its copy found wrong (a record cut
+  // in two) better than the copy can; a cancel request is the user's word.
+  if (status.detail() == kJoinCancelledDetail) return status;
+  const Status unchanged = CheckUnchanged(plan, stamps, order, spans);
+  if (!unchanged.ok()) return unchanged;
   if (!status.ok()) return status;
   // The last moment a cancel request stops the join: past it the outputs
   // are put in place as a whole.

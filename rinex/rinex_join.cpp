@@ -112,6 +112,7 @@ struct RinexJoinFormat::Input {
   // Its text decoded once (a compressed or compact input), read in its
   // place; let go once its data are copied.
   std::shared_ptr<TextStandIn> standIn;
+  bool decodedOnce = false;  // it had a stand-in: its file is not read while writing
   GPSTime first;  // the times of its first and last observation epochs
   GPSTime last;
   // Its first observation epoch is left out of the copy: the record from
@@ -197,6 +198,7 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     input.path = path;
     input.header = std::move(reads[i].header);
     input.standIn = file.GetStandIn();
+    input.decodedOnce = input.standIn != nullptr;
     input.first = file.GetFirstObs();
     input.last = file.GetLastObs();
     m_inputs.push_back(std::move(input));
@@ -206,6 +208,12 @@ Status RinexJoinFormat::ReadInputs(const JoinRequest& request, std::vector<Input
     return Status::IoError("None of the " + std::to_string(paths.size()) +
                            " input files has a usable RINEX observation header");
   return Status::Ok();
+}
+
+bool RinexJoinFormat::ReadsWhileWriting(const std::string& path) const {
+  for (const Input& input : m_inputs)
+    if (input.path == path) return !input.decodedOnce;
+  return true;
 }
 
 bool RinexJoinFormat::OpenInput(const Input& input, bool readAhead) {

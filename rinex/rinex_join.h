@@ -76,6 +76,8 @@ class RinexJoinFormat : public JoinFormat {
   std::vector<PlannedFile> Prepare(const JoinRequest& request, const std::vector<size_t>& order,
                                    Notices* notices) override;
   Status Write(JoinOutputs& outputs, JoinProgress& progress, Notices* notices) override;
+  // An input decoded once into a stand-in is not read again.
+  bool ReadsWhileWriting(const std::string& path) const override;
 
  private:
   struct Input;

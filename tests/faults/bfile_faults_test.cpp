@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -293,6 +294,51 @@ TEST(BFileFaults, InputThatVanishesBetweenTheChecksAndTheCopy) {
     const std::string name = removed.substr(removed.rfind('/') + 1);
     const FolderState after(dir.Path());
     EXPECT_EQ(after.ChangesSince(before), (Lines{"removed " + name})) << after.DescribeChangesSince(before);
+  }
+}
+
+TEST(BFileFaults, InputChangedBetweenTheChecksAndTheCopyIsRefused) {
+  if (!open_trap::Available()) GTEST_SKIP() << "needs fopen interposition (Linux, glibc)";
+  // Inside the worker's creation of the output B-file, every input read and
+  // checked: a B-file the receiver still writes, another file put in a
+  // B-file's place, an E-file written to. Refused, nothing written.
+  struct Case {
+    const char* edge;
+    int changed;    // index into AllPaths: BSITEA, BSITEB, BSITEC, ESITEA, ESITEB, ESITEC
+    bool replaced;  // another file renamed onto it; else written at its end
+  };
+  const Case cases[] = {
+      {"the last B-file, written to", 2, false},
+      {"the earliest B-file, replaced", 0, true},
+      {"a later input's E-file, written to", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    TempDir dir;
+    const std::vector<GenFile> set = WriteSet(dir, 3);
+    const Lines all = AllPaths(set);
+    WriteFile(Output(dir), kOldB);
+    WriteFile(OutputE(dir), kOldE);
+    const FolderState before(dir.Path());
+    const std::string changed = all[static_cast<size_t>(c.changed)];
+    const std::string bytes = ReadFile(changed);
+    open_trap::Arm(dir.Path(), "w", [&] {
+      if (c.replaced) {
+        WriteFile(changed + ".new", bytes);
+        fs::rename(changed + ".new", changed);
+      } else {
+        std::ofstream(changed, std::ios::app | std::ios::binary) << bytes.substr(bytes.size() / 2);
+      }
+    });
+    const JoinOutcome joined = faults::RunJoin(Request({set[2].bPath, set[0].bPath, set[1].bPath}, Output(dir)));
+    open_trap::Disarm();
+    ASSERT_NE(open_trap::FiredOn(), "") << "the output was never created";
+    EXPECT_EQ(joined.status, JOIN_IO_ERROR) << joined.detail;
+    const std::string name = changed.substr(changed.rfind('/') + 1);
+    EXPECT_EQ(joined.detail, name + " changed while it was being joined: nothing was written (" + changed + ")");
+    const FolderState after(dir.Path());
+    EXPECT_EQ(after.ChangesSince(before), c.replaced ? Lines{} : Lines{"changed " + name})
+        << after.DescribeChangesSince(before);
   }
 }
 

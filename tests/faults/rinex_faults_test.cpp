@@ -5,6 +5,8 @@
 // it found it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -319,6 +321,54 @@ TEST(RinexFaults, InputThatVanishesBetweenTheChecksAndTheCopy) {
       EXPECT_TRUE(Contains(joined.detail, c.said)) << joined.detail;
       EXPECT_EQ(after.ChangesSince(before), (Lines{"removed " + name})) << after.DescribeChangesSince(before);
     }
+  }
+}
+
+TEST(RinexFaults, InputChangedBetweenTheChecksAndTheCopyIsRefused) {
+  if (!open_trap::Available()) GTEST_SKIP() << "needs fopen interposition (Linux, glibc)";
+  // Inside the worker's creation of the observation output, with every
+  // check passed: a download still writing an input, another file put in
+  // an input's place, a navigation file rewritten. What the join read is no
+  // longer what it would copy: refused, nothing written.
+  struct Case {
+    const char* edge;
+    int changed;  // index into RinexSet::All(): a.05o, b.05o, c.05o, a.05n, b.05n, c.05n
+    bool replaced;  // another file renamed onto it; else written at its end
+  };
+  const Case cases[] = {
+      {"the last input, written to", 2, false},
+      {"the earliest input, replaced", 0, true},
+      {"a later input's navigation file, written to", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    TempDir dir;
+    const RinexSet set = WriteSet(dir, 3, 5);
+    const Lines all = set.All();
+    WriteFile(Output(dir), kOldObs);
+    WriteFile(OutputNav(dir), kOldNav);
+    const FolderState before(dir.Path());
+    const std::string changed = all[static_cast<size_t>(c.changed)];
+    const std::string text = ReadFile(changed);
+    open_trap::Arm(dir.Path(), "w", [&] {
+      if (c.replaced) {
+        WriteFile(changed + ".new", text);
+        fs::rename(changed + ".new", changed);
+      } else {
+        std::ofstream(changed, std::ios::app | std::ios::binary) << text.substr(text.size() - 81);
+      }
+    });
+    const JoinOutcome joined = faults::RunJoin(Request({set.obs[1], set.obs[2], set.obs[0]}, Output(dir)));
+    open_trap::Disarm();
+    ASSERT_NE(open_trap::FiredOn(), "") << "the output was never created";
+    EXPECT_EQ(joined.status, JOIN_IO_ERROR) << joined.detail;
+    const std::string name = changed.substr(changed.rfind('/') + 1);
+    EXPECT_EQ(joined.detail, name + " changed while it was being joined: nothing was written (" + changed + ")");
+    // Nothing else changed (a file put in place with the same text, not
+    // even that one: the join cannot tell, and refuses all the same).
+    const FolderState after(dir.Path());
+    EXPECT_EQ(after.ChangesSince(before), c.replaced ? Lines{} : Lines{"changed " + name})
+        << after.DescribeChangesSince(before);
   }
 }
 
