@@ -131,7 +131,7 @@ int RunBatchCommand(int argc, char** argv, const char* program) {
   app.add_option("--period", periodText, "Period of one output: 1H, 1D or 7D (GPS weeks)")
       ->check(CLI::IsMember({"1H", "1D", "7D"}, CLI::ignore_case))
       ->capture_default_str();
-  app.add_option("-j,--jobs", jobs, "Joins at a time (default: the number of processor cores)")
+  app.add_option("-j,--jobs", jobs, "Joins at a time (default: the number of processor cores it may run on)")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
   app.add_option("--report", report, "Write a report of every group to FILE: CSV, or JSON for a name ending .json");
