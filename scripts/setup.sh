@@ -25,9 +25,10 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -35,8 +36,6 @@ fi
 
 # The locale the header tests switch to (a comma for the decimal point).
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Making the de_DE.UTF-8 locale"
   $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

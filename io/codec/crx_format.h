@@ -93,10 +93,6 @@ inline bool AddChecked(int64_t a, int64_t b, int64_t& sum) {
 // into its digits as an integer; leading blanks allowed, nothing else
 // around. false for anything else (blank fields are the caller's).
 bool ParseFixed(const char* text, size_t length, int decimals, int64_t& value);
-// Writes value / 10^decimals right-aligned into out[0, width), with no
-// zero before the point (" -.250"), as the compact tools print it. false
-// (out undefined) when it does not fit. Inline: it runs for every value
-// of a decoded file.
 // The digit pairs "00" to "99".
 inline constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -116,6 +112,10 @@ inline void FillBlanks(char* out, size_t blanks) {
     for (size_t i = 0; i < blanks; ++i) out[i] = ' ';
   }
 }
+// Writes value / 10^decimals right-aligned into out[0, width), with no
+// zero before the point (" -.250"), as the compact tools print it. false
+// (out undefined) when it does not fit. Inline: it runs for every value
+// of a decoded file.
 inline bool WriteFixed(char* out, int64_t value, int decimals, size_t width) {
   char* p = out + width;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
